@@ -1,9 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-
-// Failures that a test provokes on purpose and that the page, by design,
-// leaves unhandled: the pages attach no rejection handler to host calls.
-const EXPECTED_UNHANDLED = 'expected host failure';
+import { EXPECTED_FAILURE } from './src/test/expectedFailure';
 
 export default defineConfig({
   plugins: [react()],
@@ -22,7 +19,7 @@ export default defineConfig({
     setupFiles: ['./src/test/setup.ts'],
     css: false,
     onUnhandledError(error) {
-      if (String(error?.message ?? error).includes(EXPECTED_UNHANDLED)) return false;
+      if (String(error?.message ?? error).includes(EXPECTED_FAILURE)) return false;
     },
   },
 });

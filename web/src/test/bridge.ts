@@ -1,5 +1,6 @@
 import { vi } from 'vitest';
 import type { HostBridge } from '../invoke';
+import { EXPECTED_FAILURE } from './expectedFailure';
 
 /** A promise settled from outside, for answers that arrive later. */
 export interface Deferred<T> {
@@ -18,9 +19,6 @@ export function deferred<T>(): Deferred<T> {
   return { promise, resolve, reject };
 }
 
-// Rejections with this text are left unhandled by the pages on purpose; the
-// test configuration lets them pass.
-export const EXPECTED_FAILURE = 'expected host failure';
 
 export type Answer = { value: unknown } | { error: string } | 'pending';
 

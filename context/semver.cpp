@@ -1,0 +1,83 @@
+#include <string>
+
+#include "context/context.h"
+
+namespace tovrik::context {
+namespace {
+
+std::string describe(std::string_view text, size_t at) {
+  if (at >= text.size()) return "unexpected end of input";
+  return std::string("unexpected character '") + text[at] + "'";
+}
+
+bool is_identifier_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+}  // namespace
+
+platform::Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+  SemanticVersion v;
+  size_t at = 0;
+  const char* names[] = {"major", "minor", "patch"};
+  uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (at >= text.size() || text[at] != '.') {
+        return platform::Error{describe(text, at) + " after " + names[i - 1] + " version number, expected '.'"};
+      }
+      ++at;
+    }
+    size_t start = at;
+    uint64_t value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+      if (value > (UINT64_MAX - digit) / 10) {
+        return platform::Error{std::string("value of ") + names[i] + " version number exceeds u64::MAX"};
+      }
+      value = value * 10 + digit;
+      ++at;
+    }
+    if (at == start) {
+      return platform::Error{describe(text, at) + " while parsing " + names[i] + " version number"};
+    }
+    if (at - start > 1 && text[start] == '0') {
+      return platform::Error{std::string("invalid leading zero in ") + names[i] + " version number"};
+    }
+    *parts[i] = value;
+  }
+  // Dot-separated, non-empty identifiers of [0-9A-Za-z-].
+  auto identifiers = [&](std::string& out, const char* what) -> std::optional<platform::Error> {
+    size_t start = at;
+    bool empty_part = true;
+    while (at < text.size() && text[at] != '+') {
+      char c = text[at];
+      if (c == '.') {
+        if (empty_part) return platform::Error{std::string("empty identifier segment in ") + what};
+        empty_part = true;
+      } else if (is_identifier_char(c)) {
+        empty_part = false;
+      } else {
+        return platform::Error{describe(text, at) + " while parsing " + what};
+      }
+      ++at;
+    }
+    if (empty_part) return platform::Error{std::string("empty identifier segment in ") + what};
+    out.assign(text.substr(start, at - start));
+    return std::nullopt;
+  };
+  if (at < text.size() && text[at] == '-') {
+    ++at;
+    if (auto e = identifiers(v.pre_release, "pre-release identifier")) return *e;
+  }
+  if (at < text.size() && text[at] == '+') {
+    ++at;
+    if (auto e = identifiers(v.build_metadata, "build metadata")) return *e;
+  }
+  if (at < text.size()) {
+    return platform::Error{describe(text, at) + " after patch version number"};
+  }
+  return v;
+}
+
+}  // namespace tovrik::context

@@ -1,0 +1,78 @@
+#include "platform/dispatch.h"
+
+#include <glib.h>
+
+#include "platform/acl.h"
+
+namespace tovrik::platform {
+
+void dispatch(const DispatchTable& table, Invoke call) {
+  switch (check_access(*table.authority, call.command)) {
+    case Access::Refused:
+      call.reply.reject(refused_text(call.command));
+      return;
+    case Access::ChannelFetch:
+      // This program opens no channels, so every id is unknown.
+      call.reply.reject("channel data not found");
+      return;
+    case Access::Allowed: {
+      std::string_view rest = std::string_view(call.command).substr(7);
+      auto bar = rest.find('|');
+      std::string_view name = rest.substr(0, bar);
+      for (const auto& plugin : *table.plugins) {
+        if (plugin.name == name && plugin.handle) {
+          std::string_view command = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+          plugin.handle(call, command);
+          return;
+        }
+      }
+      call.reply.reject("plugin " + std::string(name) + " not found");
+      return;
+    }
+    case Access::HostCommand:
+      break;
+  }
+  if (!table.handler(call) && call.reply.pending()) {
+    call.reply.reject("Command " + call.command + " not found");
+  }
+}
+
+bool keys_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key) {
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return std::nullopt;
+  auto cmd = message.find("cmd");
+  auto sent_key = message.find("key");
+  if (cmd == message.end() || !cmd->is_string() || sent_key == message.end() || !sent_key->is_string()) {
+    return std::nullopt;
+  }
+  if (!keys_equal(sent_key->get_ref<const std::string&>(), key)) return std::nullopt;
+
+  BridgeMessage out{cmd->get<std::string>(), Json(nullptr)};
+  if (auto bytes = message.find("bytes"); bytes != message.end()) {
+    if (!bytes->is_string()) return std::nullopt;
+    gsize length = 0;
+    guchar* raw = g_base64_decode(bytes->get_ref<const std::string&>().c_str(), &length);
+    out.body = Bytes(raw, raw + length);
+    g_free(raw);
+  } else if (auto payload = message.find("payload"); payload != message.end()) {
+    out.body = std::move(*payload);
+  }
+  return out;
+}
+
+std::string encode_answer(const Json& value) {
+  return Json{{"ok", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string encode_error(std::string_view text) {
+  return Json{{"err", std::string(text)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace tovrik::platform

@@ -1,0 +1,35 @@
+#pragma once
+// Routes one authenticated page call: host commands to the invoke handler,
+// plug-in commands through the access check to their plug-in.
+#include <vector>
+
+#include "context/permissions.h"
+#include "platform/builder.h"
+#include "platform/invoke.h"
+
+namespace tovrik::platform {
+
+struct DispatchTable {
+  const std::vector<Plugin>* plugins;
+  InvokeHandler handler;
+  const context::AccessAuthority* authority;
+};
+
+void dispatch(const DispatchTable& table, Invoke call);
+
+// The bridge message as the page script posts it, checked against the
+// per-start key. Anything malformed or wrongly keyed yields nothing.
+struct BridgeMessage {
+  std::string command;
+  InvokeBody body;
+};
+std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key);
+
+// Compares without an early exit, so timing says nothing about the key.
+bool keys_equal(std::string_view a, std::string_view b);
+
+// The answer text that the page script decodes: {"ok":value} or {"err":text}.
+std::string encode_answer(const Json& value);
+std::string encode_error(std::string_view text);
+
+}  // namespace tovrik::platform

@@ -1,0 +1,25 @@
+#include "platform/fatal.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace tovrik::platform {
+
+void fatal_stop(std::string_view message) {
+  std::string line(message);
+  line.push_back('\n');
+  // write(2) rather than stdio: no buffer to flush, safe from any thread.
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  std::abort();
+}
+
+}  // namespace tovrik::platform

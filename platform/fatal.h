@@ -1,0 +1,10 @@
+#pragma once
+#include <string_view>
+
+namespace tovrik::platform {
+
+// Writes the message and a line feed to standard error, then ends the process
+// abnormally at once: nothing is unwound and no clean-up runs, from any thread.
+[[noreturn]] void fatal_stop(std::string_view message);
+
+}  // namespace tovrik::platform

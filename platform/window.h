@@ -1,0 +1,89 @@
+#pragma once
+// The shell's window as the host sees it. Every size and position is in
+// physical (device) pixels; the GTK layer converts from its logical units.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tovrik::platform {
+
+struct PhysicalPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+// A monitor's usable rectangle (less docked bars) in virtual-screen coordinates.
+struct WorkArea {
+  PhysicalPosition position;
+  PhysicalSize size;
+  bool operator==(const WorkArea&) const = default;
+};
+
+struct Monitor {
+  WorkArea work_area;
+  double scale_factor = 1.0;  // physical pixels per logical pixel
+};
+
+enum class WindowEventKind {
+  Moved,
+  Resized,
+  ScaleFactorChanged,
+  CloseRequested,
+  Destroyed,
+  Focused,
+};
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Moved;
+  PhysicalPosition position;  // Moved
+  PhysicalSize size;          // Resized, ScaleFactorChanged (suggested size)
+  double scale_factor = 1.0;  // ScaleFactorChanged
+  bool focused = false;       // Focused
+};
+
+using WindowEventListener = std::function<void(const WindowEvent&)>;
+
+// All calls are made on the user-interface thread.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+
+  virtual Result<bool> is_maximized() const = 0;
+  virtual Result<bool> is_fullscreen() const = 0;
+  virtual Result<std::optional<Monitor>> current_monitor() const = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
+  virtual Result<PhysicalSize> inner_size() const = 0;
+  virtual Result<PhysicalSize> outer_size() const = 0;
+
+  virtual Status set_min_inner_size(PhysicalSize size) = 0;
+  virtual Status set_inner_size(PhysicalSize size) = 0;
+  virtual Status set_outer_position(PhysicalPosition position) = 0;
+  virtual Status show() = 0;
+
+  // The listener is kept with the window and called on the user-interface
+  // thread, one event at a time, for every event of this window.
+  virtual void on_window_event(WindowEventListener listener) = 0;
+};
+
+// What the setup hook receives: the running application, to find its windows.
+class App {
+ public:
+  virtual ~App() = default;
+  // The window holding the web view of this label, or null.
+  virtual std::shared_ptr<Window> get_webview_window(std::string_view label) = 0;
+};
+
+}  // namespace tovrik::platform

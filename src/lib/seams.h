@@ -1,0 +1,13 @@
+#pragma once
+// Link-time seams: the product links seams_product.cpp; the test twin of the
+// program links its own definitions.
+#include <pthread.h>
+
+#include "platform/builder.h"
+
+namespace tovrik::lib::seams {
+
+int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg);
+void extend_builder(platform::Builder& builder);
+
+}  // namespace tovrik::lib::seams

@@ -7,11 +7,13 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nodejs npm
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick
   openbox xserver-xorg-core xserver-xorg-video-dummy
   hyperfine brotli
 )
+
+# Node.js 20 may come from another source than Debian; only add Debian's when absent.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import { EXPECTED_FAILURE } from './src/test/expectedFailure';
+import { EXPECTED_FAILURE } from './src/test/expectedFailure.ts';
 
 export default defineConfig({
   plugins: [react()],

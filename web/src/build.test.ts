@@ -5,7 +5,6 @@
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { JSDOM } from 'jsdom';
 import { build } from 'vite';
 
 const webRoot = new URL('..', import.meta.url).pathname;
@@ -42,15 +41,16 @@ describe('built page', () => {
 
   it('has the document head in the required order, script before style sheet', () => {
     const html = read('/index.html');
-    expect(html).toMatch(/^<!doctype html>/i);
-    const { document } = new JSDOM(html).window;
-    expect(document.documentElement.getAttribute('lang')).toBe('zh-CN');
+    expect(html).toMatch(/^<!doctype html>\s*<html lang="zh-CN">/i);
+    const head = html.slice(html.indexOf('<head>') + 6, html.indexOf('</head>'));
+    const body = html.slice(html.indexOf('<body>') + 6, html.indexOf('</body>'));
 
-    const head = [...document.head.children].map((el) => {
-      const attrs = Object.fromEntries([...el.attributes].map((a) => [a.name, a.value]));
-      return { tag: el.tagName.toLowerCase(), attrs };
-    });
-    expect(head).toEqual([
+    // Start tags of the head in document order, with their attributes.
+    const tags = [...head.matchAll(/<([a-z]+)((?:\s+[a-z-]+(?:="[^"]*")?)*)\s*\/?>/g)].map((m) => ({
+      tag: m[1],
+      attrs: Object.fromEntries([...m[2].matchAll(/([a-z-]+)(?:="([^"]*)")?/g)].map((a) => [a[1], a[2] ?? ''])),
+    }));
+    expect(tags).toEqual([
       { tag: 'meta', attrs: { charset: 'UTF-8' } },
       { tag: 'link', attrs: { rel: 'icon', type: 'image/svg+xml', href: expect.stringMatching(/^\/[^/]+\.svg$/) } },
       { tag: 'meta', attrs: { name: 'viewport', content: 'width=device-width, initial-scale=1.0' } },
@@ -60,15 +60,16 @@ describe('built page', () => {
       { tag: 'script', attrs: { type: 'module', crossorigin: '', src: script } },
       { tag: 'link', attrs: { rel: 'stylesheet', crossorigin: '', href: sheet } },
     ]);
-    expect(document.title).toBe('Tovrik Desktop');
-    expect(document.querySelector('style')!.textContent!.replace(/\s+/g, ' ').trim()).toBe(
+    expect(head).toContain('<title>Tovrik Desktop</title>');
+    expect(head).toContain('<script type="module" crossorigin src="' + script + '"></script>');
+    const style = head.match(/<style>([\s\S]*?)<\/style>/)![1];
+    expect(style.replace(/\s+/g, ' ').trim()).toBe(
       'html, body, #root { margin: 0; padding: 0; height: 100%; overflow: hidden; }',
     );
     // The icon is no asset: nothing in the page depends on it.
-    expect(files).not.toContain(document.querySelector('link[rel=icon]')!.getAttribute('href'));
+    expect(files).not.toContain(tags[1].attrs.href);
 
-    expect(document.body.children).toHaveLength(1);
-    expect(document.body.firstElementChild!.outerHTML).toBe('<div id="root"></div>');
+    expect(body.trim()).toBe('<div id="root"></div>');
   });
 
   it('keeps the style sheet as written: ASCII, rule order, colour case, media query', () => {

@@ -12,6 +12,9 @@ export default defineConfig({
     // The style sheets go out as written: the minifier would reorder
     // declarations, lower-case colours and rewrite the media query.
     cssMinify: false,
+    // The page is one script by design; warn only past the size budget
+    // (1,000 kB decoded) instead of at the default 500 kB.
+    chunkSizeWarningLimit: 1000,
   },
   test: {
     environment: 'jsdom',

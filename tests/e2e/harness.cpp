@@ -1,0 +1,309 @@
+#include "tests/e2e/harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+std::string program_path() { return TOVRIK_PROGRAM; }
+std::string probe_path() { return TOVRIK_PROBE; }
+std::string probe_dir() { return TOVRIK_PROBE_DIR; }
+
+std::string temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tovrik-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  static std::vector<std::string> made;
+  static struct Cleanup {
+    ~Cleanup() {
+      for (auto& d : made) std::filesystem::remove_all(d);
+    }
+  } cleanup;
+  made.push_back(pattern);
+  return pattern;
+}
+
+Program::Program(const ProgramOptions& options) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [k, v] : options.env) replaced |= k == name;
+    for (const auto& u : options.unset) replaced |= u == name;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [k, v] : options.env) env.push_back(k + "=" + v);
+  if (!options.probe_script.empty()) {
+    std::string path = options.probe_script.front() == '/' ? options.probe_script
+                                                           : probe_dir() + "/" + options.probe_script;
+    env.push_back("TOVRIK_PROBE_SCRIPT=" + path);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group, so that the web processes can be ended with it.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  std::string exe = options.executable;
+  char* argv[] = {exe.data(), nullptr};
+  int rc = posix_spawn(&pid_, exe.c_str(), &actions, &attr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) throw std::runtime_error("cannot start " + exe + ": " + std::strerror(rc));
+  out_thread_ = std::thread([this, fd = out[0]] { read_loop(fd, true); });
+  err_thread_ = std::thread([this, fd = err[0]] { read_loop(fd, false); });
+}
+
+Program::~Program() {
+  if (!wait_exit(0ms)) {
+    kill(-pid_, SIGTERM);
+    if (!wait_exit(3s)) {
+      kill(-pid_, SIGKILL);
+      wait_exit(10s);
+    }
+  }
+  // Web processes leave on their own once the program is gone; end any
+  // straggler of the group so that no test leaves a process behind.
+  kill(-pid_, SIGKILL);
+  if (out_thread_.joinable()) out_thread_.join();
+  if (err_thread_.joinable()) err_thread_.join();
+}
+
+void Program::read_loop(int fd, bool is_stdout) {
+  std::string pending;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::lock_guard lock(mutex_);
+    (is_stdout ? out_ : err_).append(buffer, static_cast<size_t>(n));
+    if (!is_stdout) continue;
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (line.rfind("PROBE ", 0) == 0) {
+        reports_.push_back(Json::parse(line.substr(6), nullptr, false));
+        changed_.notify_all();
+      }
+    }
+  }
+  close(fd);
+}
+
+std::optional<Json> Program::next_report(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
+  Json r = std::move(reports_.front());
+  reports_.pop_front();
+  return r;
+}
+
+std::optional<Json> Program::report_named(const std::string& name, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return std::nullopt;
+    auto r = next_report(left);
+    if (!r) return std::nullopt;
+    if (r->is_object() && r->value("name", "") == name) return r;
+  }
+}
+
+std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
+  if (status_) return status_;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      status_ = status;
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+std::string Program::standard_error() {
+  std::lock_guard lock(mutex_);
+  return err_;
+}
+
+std::string Program::standard_output() {
+  std::lock_guard lock(mutex_);
+  return out_;
+}
+
+X11::X11() {
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+}
+
+X11::~X11() { XCloseDisplay(display_); }
+
+namespace {
+
+std::string window_title(Display* d, ::Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+pid_t window_pid(Display* d, ::Window w) {
+  Atom net_pid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(d, w, net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    if (count == 1) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+void collect(Display* d, ::Window w, const std::string& title, pid_t pid, std::vector<::Window>& out, int depth) {
+  if (window_title(d, w) == title && (pid == 0 || window_pid(d, w) == pid)) {
+    out.push_back(w);
+    return;
+  }
+  if (depth > 3) return;
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+  for (unsigned i = 0; i < n; ++i) collect(d, children[i], title, pid, out, depth + 1);
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<::Window> X11::windows_titled(const std::string& title, pid_t pid) {
+  std::vector<::Window> found;
+  XSync(display_, False);
+  collect(display_, DefaultRootWindow(display_), title, pid, found, 0);
+  return found;
+}
+
+std::optional<::Window> X11::wait_viewable(const std::string& title, pid_t pid, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (::Window w : windows_titled(title, pid)) {
+      if (geometry(w).viewable) return w;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return std::nullopt;
+}
+
+Geometry X11::geometry(::Window w) {
+  XWindowAttributes a{};
+  Geometry g;
+  if (!XGetWindowAttributes(display_, w, &a)) return g;
+  ::Window child;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+  g.width = static_cast<unsigned>(a.width);
+  g.height = static_cast<unsigned>(a.height);
+  g.viewable = a.map_state == IsViewable;
+  return g;
+}
+
+void X11::request_close(::Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &e);
+  XFlush(display_);
+}
+
+unsigned long X11::pixel(::Window w, int x, int y) {
+  XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XDestroyImage(image);
+  return p;
+}
+
+void X11::screenshot(::Window w, const std::string& path) {
+  std::string command = "import -window " + std::to_string(w) + " '" + path + "' >/dev/null 2>&1";
+  (void)!std::system(command.c_str());
+}
+
+std::vector<pid_t> descendants_of(pid_t pid) {
+  // Walk /proc for processes whose parent chain reaches pid.
+  std::vector<std::pair<pid_t, pid_t>> all;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    char state;
+    int ppid;
+    if (sscanf(line.c_str() + close_paren + 1, " %c %d", &state, &ppid) != 2) continue;
+    all.emplace_back(std::stoi(name), ppid);
+  }
+  std::vector<pid_t> result{pid};
+  for (size_t i = 0; i < result.size(); ++i) {
+    for (auto [p, parent] : all) {
+      if (parent == result[i]) result.push_back(p);
+    }
+  }
+  result.erase(result.begin());
+  return result;
+}
+
+}  // namespace e2e

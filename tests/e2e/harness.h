@@ -1,0 +1,97 @@
+#pragma once
+// Drives the real program in a real window: starts it, hears its probe's
+// reports, and looks at its window through X11 as a window manager would.
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+std::string program_path();  // build/tovrik-desktop
+std::string probe_path();    // build/tovrik-desktop-probe
+std::string probe_dir();     // tests/e2e/probes
+std::string temp_dir();      // a fresh folder, removed at exit
+
+struct ProgramOptions {
+  std::string executable = probe_path();
+  std::string probe_script;  // file name under probe_dir() or an absolute path; empty: none
+  std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+  std::vector<std::string> unset;                         // removed
+};
+
+class Program {
+ public:
+  explicit Program(const ProgramOptions& options);
+  ~Program();  // ends the program and its group if still running
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The next "PROBE <json>" line, or nothing within the time.
+  std::optional<Json> next_report(std::chrono::milliseconds timeout = 20s);
+  // The next report whose member "name" equals the given text.
+  std::optional<Json> report_named(const std::string& name, std::chrono::milliseconds timeout = 20s);
+  // The wait status once the program has ended, or nothing within the time.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+  std::string standard_error();
+  std::string standard_output();
+
+ private:
+  void read_loop(int fd, bool is_stdout);
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Json> reports_;
+  std::string out_, err_;
+  std::thread out_thread_, err_thread_;
+};
+
+struct Geometry {
+  int x = 0, y = 0;              // absolute corner of the client area
+  unsigned width = 0, height = 0;  // client area
+  bool viewable = false;
+};
+
+class X11 {
+ public:
+  X11();  // opens $DISPLAY
+  ~X11();
+  Display* display() const { return display_; }
+  // Top-level windows of a process whose title equals the text.
+  std::vector<::Window> windows_titled(const std::string& title, pid_t pid = 0);
+  // Waits until such a window is viewable.
+  std::optional<::Window> wait_viewable(const std::string& title, pid_t pid = 0,
+                                        std::chrono::milliseconds timeout = 20s);
+  Geometry geometry(::Window w);
+  // Asks the window to close, as a window manager's close button does.
+  void request_close(::Window w);
+  // The colour at a point of the window's client area, as 0xRRGGBB.
+  unsigned long pixel(::Window w, int x, int y);
+  // A PNG of the window, for a person to look at when a test fails.
+  void screenshot(::Window w, const std::string& path);
+
+ private:
+  Display* display_ = nullptr;
+};
+
+// Processes of ours still alive (program and web processes), for leak checks.
+std::vector<pid_t> descendants_of(pid_t pid);
+
+}  // namespace e2e

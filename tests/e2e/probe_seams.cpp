@@ -1,0 +1,66 @@
+// The program's test twin: the same start-up with seams that let a test put
+// a script into the page and hear from it. The variables below are read by
+// this twin only, never by the program itself.
+//   TOVRIK_PROBE_SCRIPT       file whose text runs in the page after the bridge
+//   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
+//   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/result.h"
+#include "src/commands/commands.h"
+#include "src/lib/seams.h"
+
+namespace tovrik::lib::seams {
+namespace {
+
+// "__probe_report" prints its `data` as one line "PROBE <json>" on standard
+// output; everything else goes to the program's own handler.
+bool probe_handler(platform::Invoke& call) {
+  if (call.command == "__probe_report") {
+    const auto* body = std::get_if<platform::Json>(&call.body);
+    std::string line = "PROBE " + (body && body->is_object() && body->contains("data") ? (*body)["data"].dump()
+                                                                                       : std::string("null")) +
+                       "\n";
+    (void)!::write(STDOUT_FILENO, line.data(), line.size());
+    call.reply.resolve(nullptr);
+    return true;
+  }
+  return commands::command_handler(call);
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
+  if (std::getenv("TOVRIK_PROBE_FAIL_THREAD") != nullptr) return EAGAIN;
+  return pthread_create(thread, attr, entry, arg);
+}
+
+void extend_builder(platform::Builder& builder) {
+  builder.invoke_handler(&probe_handler);
+  if (const char* script = std::getenv("TOVRIK_PROBE_SCRIPT")) {
+    std::string helpers =
+        "window.__probe = { report: function (data) {"
+        " return window.__TOVRIK__.invoke('__probe_report', { data: data }); } };\n";
+    builder.plugin(platform::Plugin{"probe", helpers + read_file(script), nullptr});
+  }
+  if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
+    std::string text = failure;
+    builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });
+  }
+}
+
+}  // namespace tovrik::lib::seams

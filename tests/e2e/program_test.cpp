@@ -1,0 +1,90 @@
+// The real program in a real window: start, page, bridge, close, fatal stops.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+
+TEST(Program, OpensOneWindowShowingThePageAndExitsZeroWhenClosed) {
+  X11 x;
+  Program program({.executable = program_path()});
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window) << program.standard_error();
+  EXPECT_EQ(x.windows_titled("Tovrik Desktop", program.pid()).size(), 1u);
+  // Give the page time to paint, then look at what a person would see.
+  std::this_thread::sleep_for(1500ms);
+  x.screenshot(*window, temp_dir() + "/program.png");
+  x.request_close(*window);
+  auto status = program.wait_exit(20s);
+  ASSERT_TRUE(status) << "still running after the window was closed";
+  ASSERT_TRUE(WIFEXITED(*status)) << program.standard_error();
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(descendants_of(program.pid()).empty());
+}
+
+TEST(Program, BridgeAnswersRejectsAndDrops) {
+  Program program({.probe_script = "bridge.js"});
+  auto page = program.report_named("page");
+  ASSERT_TRUE(page) << program.standard_error();
+  EXPECT_EQ((*page)["href"], "tovrik://localhost/");
+  EXPECT_EQ((*page)["bridgeType"], "function");
+  EXPECT_TRUE((*page)["root"].get<bool>());
+
+  auto unknown = program.report_named("unknown");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ((*unknown)["result"], (Json{{"state", "rejected"}, {"value", "Command no_such_command not found"}}));
+  auto case_differs = program.report_named("case");
+  ASSERT_TRUE(case_differs);
+  EXPECT_EQ((*case_differs)["result"]["value"], "Command Greet not found");
+
+  // A value JSON cannot carry is refused in the page instead of hanging.
+  auto bigint = program.report_named("bigint");
+  ASSERT_TRUE(bigint);
+  EXPECT_EQ((*bigint)["result"]["state"], "rejected");
+
+  // Wrong key, no key, no JSON, wrong field types: no answer at all.
+  auto dropped = program.report_named("dropped");
+  ASSERT_TRUE(dropped);
+  for (const auto& result : (*dropped)["results"]) EXPECT_EQ(result["state"], "pending") << result;
+
+  // And the bridge still works after all of them.
+  auto greet = program.report_named("greet");
+  ASSERT_TRUE(greet);
+  EXPECT_EQ((*greet)["result"]["state"], "resolved");
+  ASSERT_TRUE(program.report_named("done"));
+}
+
+struct FatalCase {
+  const char* name;
+  std::pair<std::string, std::string> env;
+  const char* message;
+};
+
+class FatalStop : public testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalStop, WritesItsMessageAndEndsAbnormallyWithoutAWindow) {
+  X11 x;
+  Program program({.env = {GetParam().env}});
+  auto status = program.wait_exit(30s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status;
+  EXPECT_NE(program.standard_error().find(GetParam().message), std::string::npos) << program.standard_error();
+  EXPECT_TRUE(x.windows_titled("Tovrik Desktop", program.pid()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, FatalStop,
+    testing::Values(
+        FatalCase{"thread", {"TOVRIK_PROBE_FAIL_THREAD", "1"},
+                  "unable to create thread with 8MiB stack: os error 11 (EAGAIN): Resource temporarily unavailable"},
+        FatalCase{"setup", {"TOVRIK_PROBE_FAIL_SETUP", "no monitor answered"},
+                  "Failed to setup app: error encountered during setup hook: no monitor answered"},
+        FatalCase{"display", {"DISPLAY", ":9999"}, "error while running the Tovrik application shell: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Reads the named arguments of a page call. Every command reads its
+// arguments through here, so the error texts are the same for all of them.
+#include <string>
+#include <string_view>
+
+#include "platform/invoke.h"
+#include "platform/result.h"
+
+namespace tovrik::platform {
+
+// Reads the member `key` of the call's argument object as text. Other
+// members are ignored. `expected` names the accepted kind in the error
+// ("a string", "a borrowed string"); only a JSON string is accepted.
+//
+// The error reads "invalid args `KEY` for command `COMMAND`: " + a detail
+// saying whether the key was missing, the call carried raw bytes, or the
+// member held another kind of value.
+Result<std::string> read_text_argument(std::string_view command, std::string_view key, const InvokeBody& body,
+                                       std::string_view expected);
+
+// How an argument error describes a JSON value that is not of the expected
+// kind: "null", "boolean `true`", "integer `5`", "floating point `2.5`",
+// "string \"x\"", "sequence", "map".
+std::string describe_json_value(const Json& value);
+
+}  // namespace tovrik::platform

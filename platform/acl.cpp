@@ -2,10 +2,17 @@
 
 namespace tovrik::platform {
 
-Access check_access(const context::AccessAuthority&, std::string_view command) {
-  if (!command.starts_with("plugin:")) return Access::HostCommand;
+bool is_plugin_command(std::string_view command) { return command.starts_with(kPluginPrefix); }
+
+Access check_access(const context::AccessAuthority& authority, std::string_view command,
+                    const context::CallingContext& caller) {
+  const bool plugin = is_plugin_command(command);
+  // Without a manifest of its own commands the application leaves them
+  // unchecked; with one, they are held to the same tables as plug-ins.
+  if (!plugin && !authority.hasAppManifest) return Access::HostCommand;
   if (command == kChannelFetchCommand) return Access::ChannelFetch;
-  return Access::Refused;
+  if (!authority.resolve_access(command, caller)) return Access::Refused;
+  return plugin ? Access::Allowed : Access::HostCommand;
 }
 
 std::string refused_text(std::string_view command) {

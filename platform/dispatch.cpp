@@ -6,17 +6,65 @@
 
 namespace tovrik::platform {
 
+namespace {
+
+// The id of the channel whose data the page asks for: {"id": text or number}.
+std::optional<std::string> channel_id(const InvokeBody& body) {
+  const Json* args = std::get_if<Json>(&body);
+  if (args == nullptr || !args->is_object()) return std::nullopt;
+  auto id = args->find("id");
+  if (id == args->end()) return std::nullopt;
+  if (id->is_string()) return id->get<std::string>();
+  if (id->is_number_unsigned()) return std::to_string(id->get<uint64_t>());
+  return std::nullopt;
+}
+
+void fetch_channel_data(ChannelStore* channels, Invoke& call) {
+  std::optional<std::string> id = channel_id(call.body);
+  if (!id) {
+    call.reply.reject("channel data fetch needs a channel id");
+    return;
+  }
+  std::optional<Json> data = channels ? channels->take(*id) : std::nullopt;
+  if (!data) {
+    call.reply.reject("channel " + *id + " not found");
+    return;
+  }
+  call.reply.resolve(std::move(*data));
+}
+
+}  // namespace
+
+void ChannelStore::put(std::string id, Json data) {
+  std::lock_guard guard(lock_);
+  waiting_.insert_or_assign(std::move(id), std::move(data));
+}
+
+std::optional<Json> ChannelStore::take(std::string_view id) {
+  std::lock_guard guard(lock_);
+  auto it = waiting_.find(id);
+  if (it == waiting_.end()) return std::nullopt;
+  Json data = std::move(it->second);
+  waiting_.erase(it);
+  return data;
+}
+
 void dispatch(const DispatchTable& table, Invoke call) {
-  switch (check_access(*table.authority, call.command)) {
+  Access access;
+  {
+    std::lock_guard guard(table.authority_lock);
+    access = check_access(*table.authority, call.command, table.caller);
+  }
+  // The check comes before any plug-in lookup: a refused name never reaches one.
+  switch (access) {
     case Access::Refused:
       call.reply.reject(refused_text(call.command));
       return;
     case Access::ChannelFetch:
-      // This program opens no channels, so every id is unknown.
-      call.reply.reject("channel data not found");
+      fetch_channel_data(table.channels, call);
       return;
     case Access::Allowed: {
-      std::string_view rest = std::string_view(call.command).substr(7);
+      std::string_view rest = std::string_view(call.command).substr(kPluginPrefix.size());
       auto bar = rest.find('|');
       std::string_view name = rest.substr(0, bar);
       for (const auto& plugin : *table.plugins) {

@@ -1,6 +1,12 @@
 #pragma once
 // Routes one authenticated page call: host commands to the invoke handler,
 // plug-in commands through the access check to their plug-in.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "context/permissions.h"
@@ -9,10 +15,28 @@
 
 namespace tovrik::platform {
 
+// Data the shell holds for the page under a channel id until the page
+// fetches it; a fetch takes it. Safe to use from any thread.
+class ChannelStore {
+ public:
+  void put(std::string id, Json data);
+  std::optional<Json> take(std::string_view id);
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, Json, std::less<>> waiting_;
+};
+
 struct DispatchTable {
   const std::vector<Plugin>* plugins;
   InvokeHandler handler;
   const context::AccessAuthority* authority;
+  // The shell's lock over the authority, held for each lookup only.
+  std::mutex& authority_lock;
+  // Channels the shell has opened for the page; null when it has none.
+  ChannelStore* channels = nullptr;
+  // Who sent the call; by default the main window's page.
+  context::CallingContext caller = {};
 };
 
 void dispatch(const DispatchTable& table, Invoke call);

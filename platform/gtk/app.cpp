@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,8 @@ class GtkApplication final : public Application, public App {
     }
     Invoke call{std::move(message->command), std::move(message->body),
                 Reply(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)))};
-    dispatch(DispatchTable{&app->plugins_, app->handler_, &app->context_.accessAuthority}, std::move(call));
+    dispatch(DispatchTable{&app->plugins_, app->handler_, &app->context_.accessAuthority, app->authority_lock_},
+             std::move(call));
     return TRUE;
   }
 
@@ -245,6 +247,7 @@ class GtkApplication final : public Application, public App {
   }
 
   context::Context context_;
+  std::mutex authority_lock_;  // taken for each access lookup
   std::vector<Plugin> plugins_;
   InvokeHandler handler_;
   SetupHook setup_;

@@ -1,5 +1,0 @@
-#include "context/assets.h"
-
-namespace tovrik::context {
-EmbeddedAssetTable embedded_asset_table() { return {}; }
-}  // namespace tovrik::context

@@ -4,6 +4,7 @@
 //   TOVRIK_PROBE_SCRIPT       file whose text runs in the page after the bridge
 //   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
 //   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
+// Host commands it adds: "__probe_report" (see below) and "__probe_exit".
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,7 @@ bool probe_handler(platform::Invoke& call) {
     call.reply.resolve(nullptr);
     return true;
   }
+  if (call.command == "__probe_exit") _exit(0);  // start-up benchmarks stop at the first script
   return commands::command_handler(call);
 }
 

@@ -1,0 +1,1 @@
+window.__TOVRIK__.invoke('__probe_exit');

@@ -1,29 +1,79 @@
 #include "context/assets.h"
 
-#include <string>
+#include <brotli/decode.h>
+
+#include <algorithm>
+
+#include "context/siphash.h"
 
 namespace tovrik::context {
+
+KeyHashes key_hashes(std::string_view key, uint64_t hash_key) {
+  const Hash128 h = siphash13_128(0, hash_key, key);
+  return {static_cast<uint32_t>(h.low >> 32), static_cast<uint32_t>(h.low), static_cast<uint32_t>(h.high)};
+}
+
+std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stored) {
+  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (decoder == nullptr) return std::nullopt;
+  std::vector<uint8_t> out(stored.size());
+  size_t available_in = stored.size();
+  const uint8_t* next_in = stored.data();
+  size_t written = 0;
+  BrotliDecoderResult result;
+  for (;;) {
+    size_t available_out = out.size() - written;
+    uint8_t* next_out = out.data() + written;
+    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
+    written = static_cast<size_t>(next_out - out.data());
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
+    out.resize(std::max<size_t>(out.size() * 2, 256));
+  }
+  BrotliDecoderDestroyInstance(decoder);
+  // Anything but a stream that ends exactly where the stored bytes end is
+  // refused: a cut stream asks for more input, a bad one reports an error.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
 namespace {
 
-// Temporary provider: one fixed page until the generated table is served.
-class PlaceholderProvider final : public platform::AssetProvider {
+class EmbeddedAssetProvider final : public platform::AssetProvider {
  public:
+  explicit EmbeddedAssetProvider(EmbeddedAssetTable table) : table_(table) {}
+
   void setup(platform::App&) override {}
+
   std::optional<std::vector<uint8_t>> asset_get(std::string_view key) const override {
-    if (key != "/index.html") return std::nullopt;
-    static const std::string page =
-        "<!doctype html><html><head><meta charset=\"UTF-8\"><title>Tovrik Desktop</title></head>"
-        "<body><div id=\"root\">Tovrik Desktop</div></body></html>";
-    return std::vector<uint8_t>(page.begin(), page.end());
+    const AssetEntry* entry = find_entry(table_.assets, key);
+    if (entry == nullptr) return std::nullopt;
+    return brotli_decode(entry->stored);
   }
-  std::vector<std::pair<std::string_view, std::span<const uint8_t>>> asset_iter() const override { return {}; }
-  std::vector<platform::ContentHash> asset_content_hashes(std::string_view) const override { return {}; }
+
+  std::vector<std::pair<std::string_view, std::span<const uint8_t>>> asset_iter() const override {
+    std::vector<std::pair<std::string_view, std::span<const uint8_t>>> pairs;
+    pairs.reserve(table_.assets.entries.size());
+    for (const AssetEntry& entry : table_.assets.entries) pairs.emplace_back(entry.key, entry.stored);
+    return pairs;
+  }
+
+  std::vector<ContentHash> asset_content_hashes(std::string_view page_key) const override {
+    std::vector<ContentHash> hashes(table_.global_hashes.begin(), table_.global_hashes.end());
+    if (const PageHashes* page = find_entry(table_.page_hashes, page_key)) {
+      hashes.insert(hashes.end(), page->hashes.begin(), page->hashes.end());
+    }
+    return hashes;
+  }
+
+ private:
+  EmbeddedAssetTable table_;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::AssetProvider> make_asset_provider(EmbeddedAssetTable) {
-  return std::make_unique<PlaceholderProvider>();
+std::unique_ptr<platform::AssetProvider> make_asset_provider(EmbeddedAssetTable table) {
+  return std::make_unique<EmbeddedAssetProvider>(table);
 }
 
 }  // namespace tovrik::context

@@ -1,6 +1,7 @@
 #pragma once
 // Answers a request of the custom URL scheme from the asset provider.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,25 @@ struct ServedResponse {
 };
 
 ServedResponse serve_request(const AssetProvider& assets, std::string_view uri);
+
+// The pieces of serve_request, exposed for tests.
+
+// The path of a request address: what follows the origin, cut before "?" or
+// "#", one trailing "/" dropped, percent escapes decoded, then "index.html"
+// when empty or else without its one leading "/". Always valid UTF-8.
+std::string request_path(std::string_view uri);
+
+// The asset key a path names: "/" + its components, split at "/" and "\",
+// with empty and "." components dropped.
+std::string asset_key(std::string_view path);
+
+// The content type of a served body requested under `path`.
+std::string_view content_type(std::string_view path, std::span<const uint8_t> body);
+
+// "%XX" escapes decoded into bytes; a "%" without two hex digits stays.
+std::string percent_decode(std::string_view text);
+
+// The bytes as UTF-8, every ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace tovrik::platform

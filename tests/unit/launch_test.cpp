@@ -82,15 +82,16 @@ TEST_F(LaunchTest, PassesArgumentsUnchangedAndLaysAddedEnvironmentOverTheHosts) 
 }
 
 TEST_F(LaunchTest, StandardStreamsAreTheNullDeviceAndNoOtherDescriptorIsInherited) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);  // without close-on-exec: would be inherited by a plain fork/exec
+  // Without close-on-exec, so a plain fork and exec would pass it on; kept
+  // above the low numbers that the shell running the script uses itself.
+  int fd = fcntl(STDERR_FILENO, F_DUPFD, 50);
+  ASSERT_GE(fd, 50);
   dir.script("prog",
              "s0=$(/bin/readlink /proc/$$/fd/0); s1=$(/bin/readlink /proc/$$/fd/1); s2=$(/bin/readlink /proc/$$/fd/2)\n"
              "leak=; if [ -e /proc/$$/fd/$LEAK ]; then leak=leaked; fi\n"
              "printf '%s\\n' \"$s0\" \"$s1\" \"$s2\" $leak > \"$OUT\"");
-  auto exit = run_to_exit({"prog", {}, {{"OUT", dir.file("out")}, {"LEAK", std::to_string(fds[1])}}});
-  close(fds[0]);
-  close(fds[1]);
+  auto exit = run_to_exit({"prog", {}, {{"OUT", dir.file("out")}, {"LEAK", std::to_string(fd)}}});
+  close(fd);
   ASSERT_TRUE(exit) << exit.error().text;
   EXPECT_EQ(dir.read("out"), "/dev/null\n/dev/null\n/dev/null\n");
 }

@@ -1,0 +1,80 @@
+// The page's frame in the real web view, served from the embedded table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+
+// A probe file made of the shared helpers and one page probe.
+std::string probe_with_helpers(const std::string& name) {
+  std::string path = temp_dir() + "/" + name;
+  std::ofstream out(path);
+  for (const std::string& part : {std::string("common.js"), name}) {
+    std::ifstream in(probe_dir() + "/" + part);
+    out << in.rdbuf() << "\n";
+  }
+  return path;
+}
+
+TEST(Frame, ShowsTheThemedMenuAndSurvivesAReloadAtARoute) {
+  X11 x;
+  Program program({.probe_script = probe_with_helpers("frame.js")});
+  auto frame = program.report_named("frame");
+  ASSERT_TRUE(frame) << program.standard_error();
+  EXPECT_EQ((*frame)["path"], "/");
+  EXPECT_EQ((*frame)["logo"], "Tovrik Platform");
+  EXPECT_EQ((*frame)["title"], "Tovrik Desktop");
+  EXPECT_EQ((*frame)["items"], (Json{"仪表盘", "账号管理", "任务中心", "浏览器", "设置"}));
+  EXPECT_EQ((*frame)["selected"], (Json{"仪表盘"}));
+
+  auto reloaded = program.report_named("reloaded");
+  ASSERT_TRUE(reloaded) << program.standard_output();
+  EXPECT_EQ((*reloaded)["path"], "/tasks");
+  EXPECT_EQ((*reloaded)["selected"], (Json{"任务中心"}));
+  EXPECT_EQ((*reloaded)["heading"], "任务中心");
+
+  auto collapsed = program.report_named("collapsed");
+  ASSERT_TRUE(collapsed);
+  EXPECT_EQ((*collapsed)["logo"], "P");
+  EXPECT_EQ((*collapsed)["width"], 80);
+
+  // The side panel and the logo bar in the theme's colours, as painted.
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window);
+  x.screenshot(*window, temp_dir() + "/frame.png");
+  EXPECT_EQ(x.pixel(*window, 20, 600), 0xF8F9FAu);  // panel
+  EXPECT_EQ(x.pixel(*window, 40, 1), 0x526985u);    // the logo bar's top line
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pages, AddAnAccountThenStartAndStopABrowserSession) {
+  Program program({.probe_script = probe_with_helpers("pages.js")});
+  auto account = program.report_named("account", 30s);
+  ASSERT_TRUE(account) << program.standard_output();
+  const auto& cells = (*account)["cells"];
+  ASSERT_GE(cells.size(), 5u) << cells;
+  EXPECT_EQ(cells[0], "Shop One");
+  EXPECT_EQ(cells[1], "M-1");
+  EXPECT_EQ(cells[2], "AMAZON");
+  EXPECT_EQ((*account)["toast"], "账号添加成功");
+  // The kit's own texts come from its Chinese locale.
+  EXPECT_EQ((*account)["previousPage"], "上一页");
+
+  auto session = program.report_named("session", 30s);
+  ASSERT_TRUE(session) << program.standard_output();
+  std::string running = (*session)["running"], stopped = (*session)["stopped"];
+  EXPECT_NE(running.find("Browser 1"), std::string::npos) << running;
+  EXPECT_NE(running.find("running"), std::string::npos) << running;
+  EXPECT_NE(running.find("URL: https://example.test/"), std::string::npos) << running;
+  EXPECT_NE(stopped.find("stopped"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find("URL: https://example.test/"), std::string::npos) << stopped;
+}
+
+}  // namespace

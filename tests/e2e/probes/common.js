@@ -1,0 +1,42 @@
+// Helpers shared by page probes; concatenated in front of a probe by the tests.
+var probe = {
+  waitFor: function (find, timeout) {
+    var deadline = Date.now() + (timeout || 10000);
+    return new Promise(function (resolve, reject) {
+      (function poll() {
+        var found;
+        try { found = find(); } catch (e) { found = null; }
+        if (found) return resolve(found);
+        if (Date.now() > deadline) return reject(new Error('timed out waiting for ' + find));
+        setTimeout(poll, 25);
+      })();
+    });
+  },
+  text: function (selector) {
+    return Array.prototype.map.call(document.querySelectorAll(selector), function (e) { return e.textContent.trim(); });
+  },
+  byText: function (selector, text) {
+    return Array.prototype.find.call(document.querySelectorAll(selector), function (e) {
+      return e.textContent.replace(/\s+/g, '') === text.replace(/\s+/g, '');
+    });
+  },
+  type: function (input, value) {
+    var proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  },
+  go: function (path) {
+    history.pushState({}, '', path);
+    dispatchEvent(new PopStateEvent('popstate'));
+  },
+  // Runs once per page load; `step` counts loads across reloads.
+  onLoad: function (body) {
+    var step = Number(sessionStorage.getItem('probe-step') || '0');
+    sessionStorage.setItem('probe-step', String(step + 1));
+    window.addEventListener('load', function () {
+      Promise.resolve(body(step)).catch(function (e) {
+        __probe.report({ name: 'error', message: String(e && e.stack || e) });
+      });
+    });
+  },
+};

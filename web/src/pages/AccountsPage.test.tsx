@@ -1,24 +1,30 @@
-import type { ReactNode } from 'react';
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
-import { ConfigProvider, Table, message } from 'antd';
-import { AppProviders } from '../AppProviders';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { Table, message } from 'antd';
 import { App } from '../App';
 import { AccountsPage, accountColumns, type Account } from './AccountsPage';
+import {
+  Providers,
+  choose,
+  closeDialogBy,
+  dialog,
+  dialogButton,
+  dialogSelect,
+  emptyText,
+  expectMessages,
+  pagerItems,
+  rowKeys,
+  setupUser,
+  shownSelection,
+  tableRows,
+  toastsWithoutMotion,
+  visibleMessages,
+  type User,
+} from './pageTestKit';
 
 const EMPTY_TEXT = '暂无账号，点击"添加账号"开始';
 
-// The app's providers with the kit's motion off, so a closed dialog is gone at once.
-function Providers({ children }: { children: ReactNode }) {
-  return (
-    <AppProviders>
-      <ConfigProvider theme={{ token: { motion: false } }}>{children}</ConfigProvider>
-    </AppProviders>
-  );
-}
-
 function renderPage() {
-  const user = userEvent.setup({ delay: null });
+  const user = setupUser();
   render(
     <Providers>
       <AccountsPage />
@@ -27,70 +33,27 @@ function renderPage() {
   return user;
 }
 
-const dialog = () => screen.queryByRole('dialog');
 const nameInput = () => within(dialog()!).getByPlaceholderText('请输入账号名称');
 const merchantInput = () => within(dialog()!).getByPlaceholderText('请输入商户ID');
-const [platformSelect, marketplaceSelect] = [0, 1].map(
-  (i) => () => within(dialog()!).getAllByRole('combobox')[i].closest('.ant-select')!,
-);
+const platformSelect = () => dialogSelect(0);
+const marketplaceSelect = () => dialogSelect(1);
+const addButton = () => dialogButton(/添\s*加/);
+const toasts = () => screen.queryAllByText('账号添加成功');
 
-function shownSelection(select: Element) {
-  const item = select.querySelector('.ant-select-selection-item');
-  return item ? item.textContent : `placeholder:${select.querySelector('.ant-select-selection-placeholder')?.textContent}`;
-}
-
-async function choose(user: ReturnType<typeof userEvent.setup>, select: Element, label: string) {
-  await user.click(within(select as HTMLElement).getByRole('combobox'));
-  const option = [...document.querySelectorAll('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option')].find(
-    (o) => o.getAttribute('title') === label,
-  );
-  if (!option) throw new Error(`no open option ${label}`);
-  await user.click(option);
-}
-
-async function openDialog(user: ReturnType<typeof userEvent.setup>) {
+async function openDialog(user: User) {
   await user.click(screen.getByRole('button', { name: /添加账号/ }));
   expect(dialog()).not.toBeNull();
 }
 
-async function fillAndAdd(
-  user: ReturnType<typeof userEvent.setup>,
-  entry: { name: string; merchantId: string; marketplace: string; platform?: string },
-) {
+async function fillAndAdd(user: User, entry: { name: string; merchantId: string; marketplace: string }) {
   await openDialog(user);
   await user.type(nameInput(), entry.name);
-  if (entry.platform) await choose(user, platformSelect(), entry.platform);
   await user.type(merchantInput(), entry.merchantId);
   await choose(user, marketplaceSelect(), entry.marketplace);
-  await user.click(within(dialog()!).getByRole('button', { name: /添\s*加/ }));
+  await user.click(addButton());
 }
 
-function tableRows() {
-  return [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map((row) =>
-    [...row.querySelectorAll('td')].map((td) => td.textContent),
-  );
-}
-
-function visibleMessages() {
-  return [...document.querySelectorAll('.ant-form-item-explain-error')].map((e) => e.textContent);
-}
-
-// Validation runs asynchronously: wait for the messages to settle.
-async function expectMessages(expected: string[]) {
-  await waitFor(() => expect(visibleMessages()).toEqual(expected));
-}
-
-// user-event leaves keyCode at 0, and the dialog reads keyCode, so the key is sent by hand.
-function pressEscape() {
-  fireEvent.keyDown(document.activeElement!, { key: 'Escape', code: 'Escape', keyCode: 27 });
-}
-
-beforeAll(() => {
-  // Toasts render in a root of their own; without motion a destroyed toast leaves at once.
-  ConfigProvider.config({
-    holderRender: (children) => <ConfigProvider theme={{ token: { motion: false } }}>{children}</ConfigProvider>,
-  });
-});
+beforeAll(toastsWithoutMotion);
 
 afterEach(async () => {
   await act(async () => {
@@ -98,24 +61,22 @@ afterEach(async () => {
   });
 });
 
-const toasts = () => screen.queryAllByText('账号添加成功');
-
 describe('AccountsPage', () => {
   it('first shows the header, the column titles and the empty text without a pager', () => {
     renderPage();
     const title = screen.getByRole('heading', { level: 3, name: '账号管理' });
-    const addButton = screen.getByRole('button', { name: /添加账号/ });
-    expect(addButton).toHaveClass('ant-btn-primary');
-    expect(addButton.querySelector('.anticon')).toHaveAttribute('aria-label', 'plus');
+    const add = screen.getByRole('button', { name: /添加账号/ });
+    expect(add).toHaveClass('ant-btn-primary');
+    expect(add.querySelector('.anticon')).toHaveAttribute('aria-label', 'plus');
     const header = title.parentElement!;
-    expect(header).toContainElement(addButton);
+    expect(header).toContainElement(add);
     expect(header).toHaveStyle({ display: 'flex', justifyContent: 'space-between', marginBottom: '16px' });
 
     const headers = [...document.querySelectorAll('.ant-card .ant-table-thead th')].map((th) => th.textContent);
     expect(headers).toEqual(['名称', '商户ID', '平台', '市场', '状态', '上次同步', '操作']);
     expect(document.querySelector('.ant-card-head')).toBeNull();
-    expect(document.querySelector('.ant-table-placeholder')!.textContent).toBe(EMPTY_TEXT);
-    expect(document.querySelector('.ant-pagination')).toBeNull();
+    expect(emptyText()).toBe(EMPTY_TEXT);
+    expect(pagerItems()).toEqual([]);
     expect(dialog()).toBeNull();
   });
 
@@ -125,23 +86,23 @@ describe('AccountsPage', () => {
     const form = dialog()!.querySelector('form')!;
     expect(form).toHaveClass('ant-form-vertical');
     expect([...form.querySelectorAll('label')].map((l) => l.textContent)).toEqual(['账号名称', '平台', '商户ID', '市场']);
-    expect(screen.getByText('添加账号', { selector: '.ant-modal-title' })).toBeInTheDocument();
+    expect(dialog()!.querySelector('.ant-modal-title')).toHaveTextContent('添加账号');
     expect(dialog()!.querySelector('.ant-modal-footer')).toBeNull();
     expect(shownSelection(platformSelect())).toBe('Amazon');
     expect(shownSelection(marketplaceSelect())).toBe('placeholder:请选择市场');
-    expect([...platformSelect().querySelectorAll('.ant-select-clear')]).toHaveLength(0);
+    expect(platformSelect().querySelector('.ant-select-clear')).toBeNull();
 
     await user.type(nameInput(), 'Main store');
     await user.type(merchantInput(), 'A2MERCHANT');
     await choose(user, marketplaceSelect(), '美国 (US)');
-    await user.click(within(dialog()!).getByRole('button', { name: /添\s*加/ }));
+    await user.click(addButton());
 
     expect(dialog()).toBeNull();
     expect(tableRows()).toEqual([['Main store', 'A2MERCHANT', 'AMAZON', 'ATVPDKIKX0DER', 'disconnected', '-', '同步删除']]);
-    const row = document.querySelector('.ant-table-tbody tr.ant-table-row')!;
-    expect(row.querySelectorAll('.ant-tag')[0]).toHaveClass('ant-tag-orange');
-    expect(row.querySelectorAll('.ant-tag')[1]).toHaveClass('ant-tag-default');
-    expect(row.getAttribute('data-row-key')).toMatch(/^\d+$/);
+    const tags = document.querySelectorAll('.ant-table-tbody tr.ant-table-row .ant-tag');
+    expect(tags[0]).toHaveClass('ant-tag-orange');
+    expect(tags[1]).toHaveClass('ant-tag-default');
+    expect(rowKeys()[0]).toMatch(/^\d+$/);
     await waitFor(() => expect(toasts()).toHaveLength(1));
     expect(toasts()[0].closest('.ant-message-notice-success')).not.toBeNull();
     // The global toast, outside the kit's app wrapper (and so outside the page theme).
@@ -174,7 +135,7 @@ describe('AccountsPage', () => {
   it('shows each rule message on an untouched or emptied form and adds nothing', async () => {
     const user = renderPage();
     await openDialog(user);
-    await user.click(within(dialog()!).getByRole('button', { name: /添\s*加/ }));
+    await user.click(addButton());
     // The platform starts filled in and cannot be cleared, so it never fails.
     await expectMessages(['请输入账号名称', '请输入商户ID', '请选择市场']);
     expect(dialog()).not.toBeNull();
@@ -184,31 +145,21 @@ describe('AccountsPage', () => {
     await user.type(merchantInput(), 'y');
     await choose(user, marketplaceSelect(), '德国 (DE)');
     await user.clear(nameInput());
-    await user.click(within(dialog()!).getByRole('button', { name: /添\s*加/ }));
+    await user.click(addButton());
     await expectMessages(['请输入账号名称']);
+    expect(nameInput().closest('.ant-form-item')).toHaveTextContent('请输入账号名称');
 
-    expect(document.querySelector('.ant-table-placeholder')!.textContent).toBe(EMPTY_TEXT);
+    expect(emptyText()).toBe(EMPTY_TEXT);
     expect(toasts()).toHaveLength(0);
   });
 
-  it.each<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
-    ['the cancel button', (user) => user.click(within(dialog()!).getByRole('button', { name: /取\s*消/ }))],
-    ['the close button', (user) => user.click(within(dialog()!).getByRole('button', { name: 'Close' }))],
-    [
-      'the Escape key',
-      async (user) => {
-        await user.click(nameInput());
-        pressEscape();
-      },
-    ],
-    ['a click on the mask', (user) => user.click(document.querySelector('.ant-modal-wrap')!)],
-  ])('keeps what was typed, and the messages, after closing with %s', async (_, close) => {
+  it.each(closeDialogBy)('keeps what was typed, and the messages, after closing with %s', async (_, close) => {
     const user = renderPage();
     await openDialog(user);
     await user.type(nameInput(), 'Draft');
     await choose(user, platformSelect(), 'Walmart');
     await choose(user, marketplaceSelect(), '英国 (UK)');
-    await user.click(within(dialog()!).getByRole('button', { name: /添\s*加/ }));
+    await user.click(addButton());
     await expectMessages(['请输入商户ID']);
 
     await close(user);
@@ -228,14 +179,11 @@ describe('AccountsPage', () => {
       await fillAndAdd(user, { name: `Shop ${i}`, merchantId: `M${i}`, marketplace: '美国 (US)' });
     }
     expect(tableRows().map((r) => r[0])).toEqual([...Array(10)].map((_, i) => `Shop ${i + 1}`));
-    const pages = [...document.querySelectorAll('.ant-pagination-item')].map((p) => p.textContent);
-    expect(pages).toEqual(['1', '2']);
+    // Rows added within one millisecond still have keys of their own.
+    expect(new Set(rowKeys()).size).toBe(10);
+    expect(pagerItems()).toEqual(['1', '2']);
     await user.click(screen.getByTitle('2'));
     expect(tableRows().map((r) => r[0])).toEqual(['Shop 11']);
-    // Every row has its own key even when added within one millisecond.
-    await user.click(screen.getByTitle('1'));
-    const keys = [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map((r) => r.getAttribute('data-row-key'));
-    expect(new Set(keys).size).toBe(10);
   }, 30_000);
 
   it('does nothing on the row buttons', async () => {
@@ -253,7 +201,7 @@ describe('AccountsPage', () => {
 
   it('starts empty again, with a fresh form, after leaving the route and coming back', async () => {
     window.history.replaceState(null, '', '/accounts');
-    const user = userEvent.setup({ delay: null });
+    const user = setupUser();
     render(
       <Providers>
         <App />
@@ -262,13 +210,13 @@ describe('AccountsPage', () => {
     await fillAndAdd(user, { name: 'Shop', merchantId: 'M', marketplace: '美国 (US)' });
     await openDialog(user);
     await user.type(nameInput(), 'Draft');
-    await user.click(within(dialog()!).getByRole('button', { name: /取\s*消/ }));
+    await user.click(dialogButton(/取\s*消/));
     expect(tableRows()).toHaveLength(1);
 
     await user.click(screen.getByRole('link', { name: '任务中心' }));
     await user.click(screen.getByRole('link', { name: '账号管理' }));
     expect(tableRows()).toEqual([]);
-    expect(document.querySelector('.ant-table-placeholder')!.textContent).toBe(EMPTY_TEXT);
+    expect(emptyText()).toBe(EMPTY_TEXT);
     await openDialog(user);
     expect(nameInput()).toHaveValue('');
     expect(shownSelection(platformSelect())).toBe('Amazon');
@@ -297,10 +245,11 @@ describe('AccountsPage', () => {
         />
       </Providers>,
     );
+    const colour = (tag: Element) => tag.className.match(/ant-tag-(\w+)/)![1];
     const cells = [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map((tr) => {
       const [platform, status] = [...tr.querySelectorAll('.ant-tag')];
-      return [platform.textContent, platform.className.match(/ant-tag-(\w+)/)![1], status.textContent,
-        status.className.match(/ant-tag-(\w+)/)![1], tr.querySelectorAll('td')[5].textContent];
+      const lastSync = tr.querySelectorAll('td')[5].textContent;
+      return [platform.textContent, colour(platform), status.textContent, colour(status), lastSync];
     });
     expect(cells).toEqual([
       ['AMAZON', 'orange', 'connected', 'success', '2026-12-12 10:00'],

@@ -35,14 +35,28 @@ std::vector<SourceFile> collect_files(const fs::path& folder) {
 }
 
 std::vector<uint8_t> brotli_compress(std::span<const uint8_t> bytes) {
-  size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
-  if (size == 0) size = bytes.size() + 1024;
-  std::vector<uint8_t> out(size);
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(), &size,
-                             out.data())) {
-    throw std::runtime_error("Brotli compression failed");
+  // The streaming encoder keeps the 22-bit window in the stream header for
+  // every input; the one-shot call writes a shorter header for empty files.
+  BrotliEncoderState* encoder = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  if (encoder == nullptr) throw std::runtime_error("Brotli encoder unavailable");
+  BrotliEncoderSetParameter(encoder, BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY);
+  BrotliEncoderSetParameter(encoder, BROTLI_PARAM_LGWIN, 22);
+  BrotliEncoderSetParameter(encoder, BROTLI_PARAM_SIZE_HINT, static_cast<uint32_t>(std::min<size_t>(bytes.size(), 1u << 30)));
+  std::vector<uint8_t> out;
+  size_t available_in = bytes.size();
+  const uint8_t* next_in = bytes.data();
+  bool ok = true;
+  while (ok) {
+    uint8_t buffer[65536];
+    size_t available_out = sizeof buffer;
+    uint8_t* next_out = buffer;
+    ok = BrotliEncoderCompressStream(encoder, BROTLI_OPERATION_FINISH, &available_in, &next_in, &available_out,
+                                     &next_out, nullptr);
+    out.insert(out.end(), buffer, next_out);
+    if (BrotliEncoderIsFinished(encoder)) break;
   }
-  out.resize(size);
+  BrotliEncoderDestroyInstance(encoder);
+  if (!ok) throw std::runtime_error("Brotli compression failed");
   return out;
 }
 

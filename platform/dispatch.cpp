@@ -16,6 +16,7 @@ std::optional<std::string> channel_id(const InvokeBody& body) {
   if (id == args->end()) return std::nullopt;
   if (id->is_string()) return id->get<std::string>();
   if (id->is_number_unsigned()) return std::to_string(id->get<uint64_t>());
+  if (id->is_number_integer() && id->get<int64_t>() >= 0) return std::to_string(id->get<int64_t>());
   return std::nullopt;
 }
 

@@ -1,5 +1,10 @@
 #include "platform/gtk/gtk_window.h"
 
+#include <gdk/gdkx.h>
+#include <gmodule.h>
+// Xlib defines Status as a macro, which would hide the shell's own Status.
+#undef Status
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,21 +19,102 @@ int32_t to_physical(int logical, int scale) {
 }
 
 uint32_t to_physical_size(int logical, int scale) {
-  return static_cast<uint32_t>(std::max<int64_t>(0, int64_t{logical} * scale));
+  return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{logical} * scale, 0, std::numeric_limits<uint32_t>::max()));
 }
 
-// Physical to logical, rounding up so that a size is never cut short.
+// Physical to logical for sizes. Where the scale does not divide the size,
+// it rounds down: a fitted window must not outgrow the space it was fitted
+// to, and a minimum rounded the same way stays within the size. GDK
+// multiplies by the scale again, and X11 sizes are 16-bit.
 int to_logical_size(uint32_t physical, int scale) {
-  uint64_t v = (uint64_t{physical} + static_cast<uint64_t>(scale) - 1) / static_cast<uint64_t>(scale);
-  return static_cast<int>(std::min<uint64_t>(v, std::numeric_limits<int>::max() / 2));
+  uint64_t v = uint64_t{physical} / static_cast<uint64_t>(scale);
+  return static_cast<int>(std::clamp<uint64_t>(v, 1, (std::numeric_limits<int16_t>::max() + 1u) / scale - 1));
 }
 
+// Floor division keeps negative positions on the right side of zero. X11
+// coordinates are 16-bit, so anything beyond that is clamped.
 int to_logical_position(int32_t physical, int scale) {
-  // Floor division keeps negative positions on the right side of zero.
   int64_t p = physical;
   int64_t q = p / scale;
   if ((p % scale != 0) && (p < 0)) --q;
-  return static_cast<int>(q);
+  return static_cast<int>(std::clamp<int64_t>(q, std::numeric_limits<int16_t>::min() / scale,
+                                              std::numeric_limits<int16_t>::max() / scale));
+}
+
+uint32_t to_extent(long value) {
+  return static_cast<uint32_t>(std::clamp<long>(value, 0, std::numeric_limits<uint16_t>::max()));
+}
+
+// _NET_FRAME_EXTENTS of an X11 window (left, right, top, bottom), if set.
+std::optional<FrameExtents> read_frame_property(GdkWindow* gdk) {
+  GdkAtom type{};
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  gboolean found = gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                    gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
+                                    &length, &data);
+  std::optional<FrameExtents> extents;
+  // Format-32 items arrive as C longs.
+  if (found && data != nullptr && format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+    const long* v = reinterpret_cast<const long*>(data);
+    extents = FrameExtents{to_extent(v[0]), to_extent(v[1]), to_extent(v[2]), to_extent(v[3])};
+  }
+  g_free(data);
+  return extents;
+}
+
+// GDK 3 has no call that sends a client message, and the shell library does
+// not link Xlib itself; Xlib is already loaded with GDK's X11 back end, so
+// its entry point is looked up there.
+using XSendEventFn = int (*)(Display*, ::Window, Bool, long, XEvent*);
+
+XSendEventFn x_send_event() {
+  static XSendEventFn fn = [] {
+    gpointer symbol = nullptr;
+    if (GModule* self = g_module_open(nullptr, G_MODULE_BIND_LAZY)) {
+      if (!g_module_symbol(self, "XSendEvent", &symbol)) symbol = nullptr;
+      // The process itself stays loaded; closing only drops this reference.
+      g_module_close(self);
+    }
+    return reinterpret_cast<XSendEventFn>(symbol);
+  }();
+  return fn;
+}
+
+// Asks an EWMH window manager to set _NET_FRAME_EXTENTS on a window that it
+// does not manage yet, and waits a short while for the answer. The manager
+// is another client, so the answer is polled for; without one, or past the
+// deadline, there is no frame to report.
+std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  GdkScreen* screen = gdk_window_get_screen(gdk);
+  if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+    return std::nullopt;
+  }
+  XSendEventFn send = x_send_event();
+  if (send == nullptr) return std::nullopt;
+
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = xdisplay;
+  event.xclient.window = gdk_x11_window_get_xid(gdk);
+  event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+  event.xclient.format = 32;
+  gdk_x11_display_error_trap_push(display);
+  send(xdisplay, gdk_x11_window_get_xid(gdk_screen_get_root_window(screen)), False,
+       SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  gdk_display_flush(display);
+  gdk_x11_display_error_trap_pop_ignored(display);
+
+  constexpr gint64 kWaitMicroseconds = 200 * 1000;
+  const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
+  do {
+    if (auto extents = read_frame_property(gdk)) return extents;
+    g_usleep(1000);
+  } while (g_get_monotonic_time() < deadline);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -36,6 +122,7 @@ int to_logical_position(int32_t physical, int scale) {
 Monitor monitor_of(GdkMonitor* monitor) {
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
+  // GDK 3 knows only whole-number scale factors.
   int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
   return Monitor{WorkArea{{to_physical(area.x, scale), to_physical(area.y, scale)},
                           {to_physical_size(area.width, scale), to_physical_size(area.height, scale)}},
@@ -94,23 +181,39 @@ Result<std::optional<Monitor>> GtkShellWindow::primary_monitor() const {
 
 Result<PhysicalSize> GtkShellWindow::inner_size() const {
   if (auto s = alive(); !s) return s.error();
+  // Before the window is mapped this is the size it will be mapped with,
+  // including a resize asked for meanwhile.
   int w = 0, h = 0;
   gtk_window_get_size(window_, &w, &h);
   return PhysicalSize{to_physical_size(w, scale()), to_physical_size(h, scale())};
 }
 
-Result<PhysicalSize> GtkShellWindow::outer_size() const {
-  if (auto s = alive(); !s) return s.error();
-  int w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
+FrameExtents GtkShellWindow::frame_extents() const {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (gdk != nullptr && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk, &frame);
-    w = std::max(w, frame.width);
-    h = std::max(h, frame.height);
-  }
-  return PhysicalSize{to_physical_size(w, scale()), to_physical_size(h, scale())};
+  if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return {};
+  if (auto extents = read_frame_property(gdk)) return *extents;
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return request_frame_extents(gdk).value_or(FrameExtents{});
+  // A mapped window under a manager that does not speak EWMH: GDK finds the
+  // frame by walking up to the root's child.
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  const int right = frame.x + frame.width - (x + gdk_window_get_width(gdk));
+  const int bottom = frame.y + frame.height - (y + gdk_window_get_height(gdk));
+  const int s = scale();
+  return FrameExtents{to_physical_size(x - frame.x, s), to_physical_size(right, s), to_physical_size(y - frame.y, s),
+                      to_physical_size(bottom, s)};
+}
+
+Result<PhysicalSize> GtkShellWindow::outer_size() const {
+  auto inner = inner_size();
+  if (!inner) return inner.error();
+  const FrameExtents f = frame_extents();
+  const uint64_t w = uint64_t{inner.value().width} + f.left + f.right;
+  const uint64_t h = uint64_t{inner.value().height} + f.top + f.bottom;
+  constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+  return PhysicalSize{static_cast<uint32_t>(std::min(w, kMax)), static_cast<uint32_t>(std::min(h, kMax))};
 }
 
 Status GtkShellWindow::set_min_inner_size(PhysicalSize size) {
@@ -124,13 +227,15 @@ Status GtkShellWindow::set_min_inner_size(PhysicalSize size) {
 
 Status GtkShellWindow::set_inner_size(PhysicalSize size) {
   if (auto s = alive(); !s) return s;
-  gtk_window_resize(window_, std::max(1, to_logical_size(size.width, scale())),
-                    std::max(1, to_logical_size(size.height, scale())));
+  gtk_window_resize(window_, to_logical_size(size.width, scale()), to_logical_size(size.height, scale()));
   return success();
 }
 
 Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
   if (auto s = alive(); !s) return s;
+  // With north-west gravity the window manager puts the frame's corner, not
+  // the client area's, at the given point.
+  gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
   gtk_window_move(window_, to_logical_position(position.x, scale()), to_logical_position(position.y, scale()));
   return success();
 }
@@ -145,29 +250,43 @@ Status GtkShellWindow::show() {
 void GtkShellWindow::on_window_event(WindowEventListener listener) { listeners_.push_back(std::move(listener)); }
 
 void GtkShellWindow::emit(const WindowEvent& event) {
-  for (auto& listener : listeners_) listener(event);
+  // By index: a listener may add another one while this runs.
+  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
+}
+
+std::optional<PhysicalPosition> GtkShellWindow::frame_position() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  const int s = scale();
+  int64_t px = to_physical(x, s), py = to_physical(y, s);
+  if (GDK_IS_X11_WINDOW(gdk)) {
+    if (auto extents = read_frame_property(gdk)) {
+      px -= extents->left;
+      py -= extents->top;
+    }
+  }
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  return PhysicalPosition{clamp(px), clamp(py)};
 }
 
 gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   auto* w = static_cast<GtkShellWindow*>(self);
   int s = w->scale();
-  // The window's frame corner, which is what "moved" speaks of.
-  int x = event->x, y = event->y;
-  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window_))) {
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk, &frame);
-    x = frame.x;
-    y = frame.y;
-  }
-  PhysicalPosition position{to_physical(x, s), to_physical(y, s)};
-  PhysicalSize size{to_physical_size(event->width, s), to_physical_size(event->height, s)};
-  if (w->last_position_ != position) {
+  // A configure event comes for moves and resizes alike; each kind is
+  // reported only when its value really changed.
+  if (auto position = w->frame_position(); position && w->last_position_ != position) {
     w->last_position_ = position;
     WindowEvent e;
     e.kind = WindowEventKind::Moved;
-    e.position = position;
+    e.position = *position;
     w->emit(e);
   }
+  PhysicalSize size{to_physical_size(event->width, s), to_physical_size(event->height, s)};
   if (w->last_size_ != size) {
     w->last_size_ = size;
     WindowEvent e;

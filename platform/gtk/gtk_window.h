@@ -1,7 +1,8 @@
 #pragma once
 // A GtkWindow holding one WebKitWebView, seen through the shell's Window
 // interface. GTK 3 works in logical pixels with an integer scale factor;
-// this layer converts to and from physical pixels.
+// this layer converts to and from physical pixels, and reads the window
+// manager's frame from X11 in physical pixels directly.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +13,14 @@
 #include "platform/window.h"
 
 namespace tovrik::platform::gtk {
+
+// Widths of the window manager's frame around the client area, physical pixels.
+struct FrameExtents {
+  uint32_t left = 0;
+  uint32_t right = 0;
+  uint32_t top = 0;
+  uint32_t bottom = 0;
+};
 
 class GtkShellWindow final : public Window {
  public:
@@ -34,6 +43,10 @@ class GtkShellWindow final : public Window {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
+  // The frame as the window manager reports it; for a window not yet mapped
+  // the manager is asked for its estimate. No manager, no frame.
+  FrameExtents frame_extents() const;
+
  private:
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
@@ -44,6 +57,7 @@ class GtkShellWindow final : public Window {
   Status alive() const;
   int scale() const;
   void emit(const WindowEvent& event);
+  std::optional<PhysicalPosition> frame_position() const;
 
   std::string label_;
   GtkWindow* window_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -16,6 +19,18 @@ TEST(Program, OpensOneWindowShowingThePageAndExitsZeroWhenClosed) {
   auto window = x.wait_viewable("Tovrik Desktop", program.pid());
   ASSERT_TRUE(window) << program.standard_error();
   EXPECT_EQ(x.windows_titled("Tovrik Desktop", program.pid()).size(), 1u);
+  // The first thread runs the interface and is named so; the context thread is gone.
+  auto comm = [](const std::string& path) {
+    std::ifstream in(path);
+    std::string name;
+    std::getline(in, name);
+    return name;
+  };
+  std::string task_dir = "/proc/" + std::to_string(program.pid()) + "/task";
+  EXPECT_EQ(comm(task_dir + "/" + std::to_string(program.pid()) + "/comm"), "main");
+  for (const auto& task : std::filesystem::directory_iterator(task_dir)) {
+    EXPECT_NE(comm((task.path() / "comm").string()), "create-context");
+  }
   // Give the page time to paint, then look at what a person would see.
   std::this_thread::sleep_for(1500ms);
   x.screenshot(*window, temp_dir() + "/program.png");

@@ -1,0 +1,238 @@
+// Round trip of a host command from the page in the real web view: the
+// program's invoke("greet") against a bare WebKitGTK script message that is
+// answered at once. The page times batches of 1,000 sequential and 1,000
+// concurrent calls; each benchmark repetition is one batch, reported as
+// time per call, with median and p99 over the batches.
+//
+// Needs a display and a session bus: run it through bench/commands_roundtrip.sh.
+// With --bare-page it is itself the bare web view (a child of the benchmark).
+#include <dlfcn.h>
+#include <glib-object.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int kBatches = 30;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path self_path() { return fs::read_symlink("/proc/self/exe"); }
+
+// The page script, with the number of batches filled in, written to a file.
+fs::path roundtrip_script() {
+  std::string text = read_text(fs::path(__FILE__).parent_path() / "probes" / "commands_roundtrip.js");
+  auto at = text.find("@BATCHES@");
+  if (at != std::string::npos) text.replace(at, 9, std::to_string(kBatches));
+  fs::path out = fs::temp_directory_path() / ("tovrik-roundtrip-" + std::to_string(getpid()) + ".js");
+  std::ofstream(out) << text;
+  return out;
+}
+
+// ---- The bare web view, reached through dlopen: the benchmarks link no GTK.
+template <class F>
+F sym(void* lib, const char* name) {
+  void* p = dlsym(lib, name);
+  if (p == nullptr) {
+    std::fprintf(stderr, "missing %s\n", name);
+    _exit(3);
+  }
+  return reinterpret_cast<F>(p);
+}
+
+struct Bare {
+  void (*reply_return_value)(void*, void*);
+  void* (*value_get_context)(void*);
+  void* (*value_new_string)(void*, const char*);
+  char* (*value_to_string)(void*);
+} bare;
+
+gboolean on_bare_message(void*, void* value, void* reply, gpointer) {
+  char* text = bare.value_to_string(value);
+  if (text[0] == '{') {  // the page's report
+    std::printf("REPORT %s\n", text);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  g_free(text);
+  void* answer = bare.value_new_string(bare.value_get_context(value), "{\"ok\":\"Hello, Tovrik User!\"}");
+  bare.reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+int bare_page(const char* script_path) {
+  void* gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL);
+  void* jsc = dlopen("libjavascriptcoregtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
+  void* webkit = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
+  if (!gtk || !jsc || !webkit) {
+    std::fprintf(stderr, "cannot load GTK/WebKitGTK: %s\n", dlerror());
+    return 3;
+  }
+  sym<void (*)(int*, char***)>(gtk, "gtk_init")(nullptr, nullptr);
+  bare.reply_return_value = sym<void (*)(void*, void*)>(webkit, "webkit_script_message_reply_return_value");
+  bare.value_get_context = sym<void* (*)(void*)>(jsc, "jsc_value_get_context");
+  bare.value_new_string = sym<void* (*)(void*, const char*)>(jsc, "jsc_value_new_string");
+  bare.value_to_string = sym<char* (*)(void*)>(jsc, "jsc_value_to_string");
+
+  void* ucm = sym<void* (*)()>(webkit, "webkit_user_content_manager_new")();
+  sym<gboolean (*)(void*, const char*, const char*)>(
+      webkit, "webkit_user_content_manager_register_script_message_handler_with_reply")(ucm, "bare", nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
+  std::string source = read_text(script_path);
+  // WEBKIT_USER_CONTENT_INJECT_TOP_FRAME = 1, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START = 0
+  void* script = sym<void* (*)(const char*, int, int, const char* const*, const char* const*)>(
+      webkit, "webkit_user_script_new")(source.c_str(), 1, 0, nullptr, nullptr);
+  sym<void (*)(void*, void*)>(webkit, "webkit_user_content_manager_add_script")(ucm, script);
+  void* view = sym<void* (*)(void*)>(webkit, "webkit_web_view_new_with_user_content_manager")(ucm);
+  void* window = sym<void* (*)(int)>(gtk, "gtk_window_new")(0);
+  sym<void (*)(void*, const char*)>(gtk, "gtk_window_set_title")(window, "Bare");
+  sym<void (*)(void*, int, int)>(gtk, "gtk_window_set_default_size")(window, 1280, 800);
+  sym<void (*)(void*, void*)>(gtk, "gtk_container_add")(window, view);
+  sym<void (*)(void*, const char*, const char*)>(webkit, "webkit_web_view_load_html")(
+      view, "<!doctype html><html><body>bare</body></html>", "http://localhost/");
+  sym<void (*)(void*)>(gtk, "gtk_widget_show_all")(window);
+  sym<void (*)()>(gtk, "gtk_main")();
+  return 0;
+}
+
+// ---- Running a page and reading its one report.
+std::optional<Json> run_for_report(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                                   const std::string& prefix) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> args, envp;
+  for (auto& a : const_cast<std::vector<std::string>&>(argv)) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+  std::optional<Json> result;
+  FILE* in = fdopen(out[0], "r");
+  char* line = nullptr;
+  size_t size = 0;
+  while (getline(&line, &size, in) > 0) {
+    std::string text(line);
+    if (text.rfind(prefix, 0) != 0) continue;
+    Json j = Json::parse(text.substr(prefix.size()), nullptr, false);
+    if (j.is_object() && j.contains("report")) j = j["report"];
+    if (j.is_object() && j.value("name", "") == "roundtrip") {
+      result = j;
+      break;
+    }
+  }
+  free(line);
+  fclose(in);
+  kill(-pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return result;
+}
+
+std::map<std::string, std::vector<double>> batches;  // "program/sequential" -> ms per batch
+
+void collect() {
+  fs::path script = roundtrip_script();
+  fs::path build = self_path().parent_path().parent_path();
+  auto program = run_for_report({(build / "tovrik-desktop-probe").string()},
+                                {"TOVRIK_PROBE_SCRIPT=" + script.string()}, "PROBE ");
+  auto bare_run = run_for_report({self_path().string(), "--bare-page", script.string()}, {}, "REPORT ");
+  fs::remove(script);
+  for (auto& [name, report] : {std::pair{"program", program}, std::pair{"bare", bare_run}}) {
+    if (!report) {
+      std::fprintf(stderr, "no report from the %s page\n", name);
+      continue;
+    }
+    std::fprintf(stderr, "%s page answered: %s\n", name, (*report)["answer"].dump().c_str());
+    for (const char* mode : {"sequential", "concurrent"}) {
+      batches[std::string(name) + "/" + mode] = (*report)[mode].get<std::vector<double>>();
+    }
+  }
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
+  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+void register_benchmarks() {
+  for (auto& [name, times] : batches) {
+    auto* b = benchmark::RegisterBenchmark(("roundtrip/" + name).c_str(), [&times = times](benchmark::State& state) {
+      static std::map<const void*, size_t> next;
+      size_t& i = next[&times];
+      for (auto _ : state) {
+        // One batch per repetition, reported as time per call.
+        state.SetIterationTime(times[i % times.size()] / 1000.0 / 1000.0);
+      }
+      ++i;
+      state.counters["batch_ms"] = times[(i - 1) % times.size()];
+    });
+    b->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(static_cast<int>(times.size()))
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--bare-page") return bare_page(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  collect();
+  if (batches.empty()) return 1;
+  register_benchmarks();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

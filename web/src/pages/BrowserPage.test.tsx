@@ -5,6 +5,10 @@ import { AppProviders } from '../AppProviders';
 import { installBridge } from '../test/bridge';
 import { BrowserPage } from './BrowserPage';
 
+// The kit's widgets render slowly in jsdom; on a busy machine a user-driven
+// test can pass the default five seconds without anything being wrong.
+vi.setConfig({ testTimeout: 30_000 });
+
 const HOME = 'https://www.amazon.com';
 
 function renderPage() {

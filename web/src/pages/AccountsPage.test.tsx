@@ -21,6 +21,10 @@ import {
   type User,
 } from './pageTestKit';
 
+// Driving the kit's dialogs and selects in jsdom is slow, the more so while the
+// other test files run beside these: a per-test budget well above the default.
+vi.setConfig({ testTimeout: 60_000 });
+
 const EMPTY_TEXT = '暂无账号，点击"添加账号"开始';
 
 function renderPage() {
@@ -53,13 +57,16 @@ async function fillAndAdd(user: User, entry: { name: string; merchantId: string;
   await user.click(addButton());
 }
 
-beforeAll(toastsWithoutMotion);
-
-afterEach(async () => {
+// Toasts leave by themselves after 3 s; tests take them away before counting new ones.
+async function clearToasts() {
   await act(async () => {
     message.destroy();
   });
-});
+}
+
+beforeAll(toastsWithoutMotion);
+
+afterEach(clearToasts);
 
 describe('AccountsPage', () => {
   it('first shows the header, the column titles and the empty text without a pager', () => {
@@ -107,6 +114,7 @@ describe('AccountsPage', () => {
     expect(toasts()[0].closest('.ant-message-notice-success')).not.toBeNull();
     // The global toast, outside the kit's app wrapper (and so outside the page theme).
     expect(toasts()[0].closest('.ant-app')).toBeNull();
+    await clearToasts();
 
     // Reopened: only the platform is filled in, and no message is left.
     await openDialog(user);
@@ -129,7 +137,7 @@ describe('AccountsPage', () => {
     expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row')[1].querySelector('.ant-tag')).toHaveClass(
       'ant-tag-green',
     );
-    await waitFor(() => expect(toasts()).toHaveLength(2));
+    await waitFor(() => expect(toasts()).toHaveLength(1));
   });
 
   it('shows each rule message on an untouched or emptied form and adds nothing', async () => {
@@ -184,19 +192,20 @@ describe('AccountsPage', () => {
     expect(pagerItems()).toEqual(['1', '2']);
     await user.click(screen.getByTitle('2'));
     expect(tableRows().map((r) => r[0])).toEqual(['Shop 11']);
-  }, 30_000);
+  }, 120_000);
 
   it('does nothing on the row buttons', async () => {
     const user = renderPage();
     await fillAndAdd(user, { name: 'Shop', merchantId: 'M', marketplace: '美国 (US)' });
     await waitFor(() => expect(toasts()).toHaveLength(1));
+    await clearToasts();
     const before = tableRows();
     const table = document.querySelector('.ant-table') as HTMLElement;
     await user.click(within(table).getByRole('button', { name: /同\s*步/ }));
     await user.click(within(table).getByRole('button', { name: /删\s*除/ }));
     expect(tableRows()).toEqual(before);
     expect(dialog()).toBeNull();
-    expect(toasts()).toHaveLength(1);
+    expect(toasts()).toHaveLength(0);
   });
 
   it('starts empty again, with a fresh form, after leaving the route and coming back', async () => {

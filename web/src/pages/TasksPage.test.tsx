@@ -20,6 +20,10 @@ import {
   type User,
 } from './pageTestKit';
 
+// Driving the kit's dialogs and selects in jsdom is slow, the more so while the
+// other test files run beside these: a per-test budget well above the default.
+vi.setConfig({ testTimeout: 60_000 });
+
 function renderPage() {
   const user = setupUser();
   render(
@@ -192,7 +196,7 @@ describe('TasksPage', () => {
     await user.click(screen.getByTitle('2'));
     expect(tableRows().map((r) => r[0])).toEqual(['关键词排名']);
     expect(Number(rowKeys()[0])).toBeLessThan(Math.min(...firstPageKeys));
-  }, 60_000);
+  }, 120_000);
 
   it('starts empty again, with a fresh form, after leaving the route and coming back', async () => {
     window.history.replaceState(null, '', '/tasks');

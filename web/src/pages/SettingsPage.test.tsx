@@ -34,12 +34,20 @@ function field(label: string) {
   return screen.getByText(label, { selector: 'label' }).closest('.ant-form-item') as HTMLElement;
 }
 
-function input(label: string) {
-  return within(field(label)).getByRole(label === '自动同步' ? 'switch' : 'textbox', {}) as HTMLInputElement;
+function textBox(label: string) {
+  return within(field(label)).getByRole('textbox') as HTMLInputElement;
 }
 
 function apiBox() {
-  return within(field('API 地址')).getByRole('textbox') as HTMLInputElement;
+  return textBox('API 地址');
+}
+
+function hostBox() {
+  return textBox('代理主机');
+}
+
+function autoSyncSwitch() {
+  return within(field('自动同步')).getByRole('switch');
 }
 
 function portBox() {
@@ -66,10 +74,10 @@ function toasts() {
 function shownValues() {
   return {
     apiUrl: apiBox().value,
-    autoSync: within(field('自动同步')).getByRole('switch').getAttribute('aria-checked'),
+    autoSync: autoSyncSwitch().getAttribute('aria-checked'),
     syncInterval: selected('同步间隔（分钟）'),
     proxyMode: selected('代理模式'),
-    proxyHost: input('代理主机').value,
+    proxyHost: hostBox().value,
     proxyPort: portBox().value,
   };
 }
@@ -141,7 +149,7 @@ describe('SettingsPage', () => {
 
     expect(shownValues()).toEqual(INITIAL);
     expect(apiBox().placeholder).toBe(API_URL);
-    expect(input('代理主机').placeholder).toBeTruthy();
+    expect(hostBox().placeholder).toBeTruthy();
     expect(portBox()).toHaveAttribute('type', 'number');
     expect(portBox().placeholder).toBe('8080');
     // Neither select offers clearing.
@@ -175,10 +183,10 @@ describe('SettingsPage', () => {
   it('spins for 500 ms, then confirms once and keeps the values as set', async () => {
     const user = setupUser();
     renderPage();
-    await user.click(within(field('自动同步')).getByRole('switch'));
+    await user.click(autoSyncSwitch());
     await pick('同步间隔（分钟）', '1 小时', user);
     await pick('代理模式', '自定义代理', user);
-    await user.type(input('代理主机'), 'proxy.local');
+    await user.type(hostBox(), 'proxy.local');
     await user.clear(portBox());
     // An emptied port shows its placeholder.
     expect(portBox().value).toBe('');
@@ -240,7 +248,7 @@ describe('SettingsPage', () => {
   it('saves on Enter in a field', async () => {
     const user = setupUser();
     renderPage();
-    await user.type(input('代理主机'), 'h{Enter}');
+    await user.type(hostBox(), 'h{Enter}');
     await advance(0);
     expect(saveButton()).toHaveClass('ant-btn-loading');
     await advance(500);
@@ -277,8 +285,8 @@ describe('SettingsPage', () => {
     const user = setupUser();
     renderAppAt('/settings');
     await advance(0);
-    await user.type(input('代理主机'), 'proxy.local');
-    await user.click(within(field('自动同步')).getByRole('switch'));
+    await user.type(hostBox(), 'proxy.local');
+    await user.click(autoSyncSwitch());
     await user.click(saveButton());
     await advance(100);
 

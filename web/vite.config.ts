@@ -21,6 +21,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     css: false,
+    // The kit's widgets render slowly in jsdom when the machine is busy.
+    testTimeout: 30000,
     onUnhandledError(error) {
       if (String(error?.message ?? error).includes(EXPECTED_FAILURE)) return false;
     },

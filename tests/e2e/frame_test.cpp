@@ -45,9 +45,8 @@ TEST(Frame, ShowsTheThemedMenuAndSurvivesAReloadAtARoute) {
   // The side panel and the logo bar in the theme's colours, as painted.
   auto window = x.wait_viewable("Tovrik Desktop", program.pid());
   ASSERT_TRUE(window);
-  x.screenshot(*window, temp_dir() + "/frame.png");
-  EXPECT_EQ(x.pixel(*window, 20, 600), 0xF8F9FAu);  // panel
-  EXPECT_EQ(x.pixel(*window, 40, 1), 0x526985u);    // the logo bar's top line
+  EXPECT_EQ(x.wait_pixel(*window, 20, 600, 0xF8F9FA), 0xF8F9FAu);  // panel
+  EXPECT_EQ(x.wait_pixel(*window, 40, 1, 0x526985), 0x526985u);    // the logo bar's top line
 }
 
 }  // namespace

@@ -275,6 +275,19 @@ unsigned long X11::pixel(::Window w, int x, int y) {
   return p;
 }
 
+unsigned long X11::wait_pixel(::Window w, int x, int y, unsigned long expected, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  unsigned long seen = 0;
+  do {
+    XRaiseWindow(display_, w);
+    XSync(display_, False);
+    seen = pixel(w, x, y);
+    if (seen == expected) break;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return seen;
+}
+
 void X11::screenshot(::Window w, const std::string& path) {
   std::string command = "import -window " + std::to_string(w) + " '" + path + "' >/dev/null 2>&1";
   (void)!std::system(command.c_str());

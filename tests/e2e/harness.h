@@ -84,6 +84,10 @@ class X11 {
   void request_close(::Window w);
   // The colour at a point of the window's client area, as 0xRRGGBB.
   unsigned long pixel(::Window w, int x, int y);
+  // Raises the window, then reads the point until it shows the colour or the
+  // time is up (other tests' windows may overlap it on the shared display).
+  unsigned long wait_pixel(::Window w, int x, int y, unsigned long expected,
+                           std::chrono::milliseconds timeout = 5s);
   // A PNG of the window, for a person to look at when a test fails.
   void screenshot(::Window w, const std::string& path);
 

@@ -22,93 +22,88 @@ struct RuleCatalogue {
   Names defaults;
 };
 
+// clang-format off
 // ---- the core's plug-ins -------------------------------------------------
 
 constexpr std::string_view kAppCommands[] = {
-    "app_hide",        "app_show",        "bundle_type",   "default_window_icon", "fetch_data_store_identifiers",
-    "identifier",      "name",            "register_listener", "remove_data_store", "remove_listener",
-    "set_app_theme",   "set_dock_visibility", "shell_version", "version"};
+    "app_hide", "app_show", "bundle_type", "default_window_icon", "fetch_data_store_identifiers", "identifier", "name",
+    "register_listener", "remove_data_store", "remove_listener", "set_app_theme", "set_dock_visibility",
+    "shell_version", "version"};
 // "shell_version" answers the version of the application shell itself.
-constexpr std::string_view kAppDefaults[] = {"allow-version",     "allow-name",        "allow-shell-version",
-                                             "allow-identifier",  "allow-bundle-type", "allow-register-listener",
-                                             "allow-remove-listener"};
+constexpr std::string_view kAppDefaults[] = {
+    "allow-version", "allow-name", "allow-shell-version", "allow-identifier", "allow-bundle-type",
+    "allow-register-listener", "allow-remove-listener"};
 
 constexpr std::string_view kEventCommands[] = {"emit", "emit_to", "listen", "unlisten"};
 constexpr std::string_view kEventDefaults[] = {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"};
 
 constexpr std::string_view kImageCommands[] = {"from_bytes", "from_path", "new", "rgba", "size"};
-constexpr std::string_view kImageDefaults[] = {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba",
-                                               "allow-size"};
+constexpr std::string_view kImageDefaults[] = {
+    "allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"};
 
 constexpr std::string_view kMenuCommands[] = {
-    "append",        "create_default", "get",           "insert",
-    "is_checked",    "is_enabled",     "items",         "new",
-    "popup",         "prepend",        "remove",        "remove_at",
-    "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-    "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-    "set_text",      "text"};
+    "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
+    "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
+    "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text"};
 constexpr std::string_view kMenuDefaults[] = {
-    "allow-new",         "allow-append",          "allow-prepend",      "allow-insert",
-    "allow-remove",      "allow-remove-at",       "allow-items",        "allow-get",
-    "allow-popup",       "allow-create-default",  "allow-set-as-app-menu", "allow-set-as-window-menu",
-    "allow-text",        "allow-set-text",        "allow-is-enabled",   "allow-set-enabled",
-    "allow-set-accelerator", "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp",
-    "allow-is-checked",  "allow-set-checked",     "allow-set-icon"};
+    "allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove", "allow-remove-at", "allow-items",
+    "allow-get", "allow-popup", "allow-create-default", "allow-set-as-app-menu", "allow-set-as-window-menu",
+    "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled", "allow-set-accelerator",
+    "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp", "allow-is-checked", "allow-set-checked",
+    "allow-set-icon"};
 
-constexpr std::string_view kPathCommands[] = {"basename", "dirname", "extname", "is_absolute",
-                                              "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view kPathDefaults[] = {"allow-resolve-directory", "allow-resolve", "allow-normalize",
-                                              "allow-join",    "allow-dirname", "allow-extname",
-                                              "allow-basename", "allow-is-absolute"};
+constexpr std::string_view kPathCommands[] = {
+    "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"};
+constexpr std::string_view kPathDefaults[] = {
+    "allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname", "allow-extname",
+    "allow-basename", "allow-is-absolute"};
 
 constexpr std::string_view kResourcesCommands[] = {"close"};
 constexpr std::string_view kResourcesDefaults[] = {"allow-close"};
 
 constexpr std::string_view kTrayCommands[] = {
-    "get_by_id", "new",       "remove_by_id", "set_icon",    "set_icon_as_template", "set_menu",
-    "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"};
+    "get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu", "set_show_menu_on_left_click",
+    "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"};
 constexpr std::string_view kTrayDefaults[] = {
-    "allow-new",         "allow-get-by-id",   "allow-remove-by-id",      "allow-set-icon",
-    "allow-set-menu",    "allow-set-tooltip", "allow-set-title",         "allow-set-visible",
-    "allow-set-temp-dir-path", "allow-set-icon-as-template", "allow-set-show-menu-on-left-click"};
+    "allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu", "allow-set-tooltip",
+    "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path", "allow-set-icon-as-template",
+    "allow-set-show-menu-on-left-click"};
 
 constexpr std::string_view kWebviewCommands[] = {
-    "clear_all_browsing_data", "create_webview",    "create_webview_window", "get_all_webviews",
-    "internal_toggle_devtools", "print",            "reparent",              "set_webview_auto_resize",
-    "set_webview_background_color", "set_webview_focus", "set_webview_position", "set_webview_size",
-    "set_webview_zoom",        "webview_close",     "webview_hide",          "webview_position",
-    "webview_show",            "webview_size"};
-constexpr std::string_view kWebviewDefaults[] = {"allow-get-all-webviews", "allow-webview-position",
-                                                 "allow-webview-size", "allow-internal-toggle-devtools"};
+    "clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
+    "internal_toggle_devtools", "print", "reparent", "set_webview_auto_resize", "set_webview_background_color",
+    "set_webview_focus", "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+    "webview_hide", "webview_position", "webview_show", "webview_size"};
+constexpr std::string_view kWebviewDefaults[] = {
+    "allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"};
 
 constexpr std::string_view kWindowCommands[] = {
     "available_monitors", "center", "close", "create", "current_monitor", "cursor_position", "destroy",
     "get_all_windows", "hide", "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
     "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
     "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize", "monitor_from_point",
-    "outer_position", "outer_size", "primary_monitor", "request_user_attention", "scale_factor",
-    "set_always_on_bottom", "set_always_on_top", "set_background_color", "set_badge_count", "set_badge_label",
-    "set_closable", "set_content_protected", "set_cursor_grab", "set_cursor_icon", "set_cursor_position",
-    "set_cursor_visible", "set_decorations", "set_effects", "set_enabled", "set_focus", "set_focusable",
-    "set_fullscreen", "set_icon", "set_ignore_cursor_events", "set_max_size", "set_maximizable", "set_min_size",
-    "set_minimizable", "set_overlay_icon", "set_position", "set_progress_bar", "set_resizable", "set_shadow",
-    "set_simple_fullscreen", "set_size", "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title",
-    "set_title_bar_style", "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging",
-    "theme", "title", "toggle_maximize", "unmaximize", "unminimize"};
+    "outer_position", "outer_size", "primary_monitor", "request_user_attention", "scale_factor", "set_always_on_bottom",
+    "set_always_on_top", "set_background_color", "set_badge_count", "set_badge_label", "set_closable",
+    "set_content_protected", "set_cursor_grab", "set_cursor_icon", "set_cursor_position", "set_cursor_visible",
+    "set_decorations", "set_effects", "set_enabled", "set_focus", "set_focusable", "set_fullscreen", "set_icon",
+    "set_ignore_cursor_events", "set_max_size", "set_maximizable", "set_min_size", "set_minimizable",
+    "set_overlay_icon", "set_position", "set_progress_bar", "set_resizable", "set_shadow", "set_simple_fullscreen",
+    "set_size", "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title", "set_title_bar_style",
+    "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "theme", "title",
+    "toggle_maximize", "unmaximize", "unminimize"};
 // Only state reads, plus the title bar's maximise toggle.
 constexpr std::string_view kWindowDefaults[] = {
-    "allow-get-all-windows", "allow-scale-factor", "allow-inner-position", "allow-outer-position",
-    "allow-inner-size", "allow-outer-size", "allow-is-fullscreen", "allow-is-minimized", "allow-is-maximized",
-    "allow-is-focused", "allow-is-decorated", "allow-is-resizable", "allow-is-maximizable",
-    "allow-is-minimizable", "allow-is-closable", "allow-is-visible", "allow-is-enabled", "allow-title",
-    "allow-current-monitor", "allow-primary-monitor", "allow-monitor-from-point", "allow-available-monitors",
-    "allow-cursor-position", "allow-theme", "allow-is-always-on-top", "allow-internal-toggle-maximize"};
+    "allow-get-all-windows", "allow-scale-factor", "allow-inner-position", "allow-outer-position", "allow-inner-size",
+    "allow-outer-size", "allow-is-fullscreen", "allow-is-minimized", "allow-is-maximized", "allow-is-focused",
+    "allow-is-decorated", "allow-is-resizable", "allow-is-maximizable", "allow-is-minimizable", "allow-is-closable",
+    "allow-is-visible", "allow-is-enabled", "allow-title", "allow-current-monitor", "allow-primary-monitor",
+    "allow-monitor-from-point", "allow-available-monitors", "allow-cursor-position", "allow-theme",
+    "allow-is-always-on-top", "allow-internal-toggle-maximize"};
 
 // The umbrella's default set names the core's default sets, in this order.
 constexpr std::string_view kCoreDefaults[] = {
-    "core:path:default", "core:event:default", "core:window:default", "core:webview:default",
-    "core:app:default",  "core:image:default", "core:resources:default", "core:menu:default",
-    "core:tray:default"};
+    "core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
+    "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"};
 
 // ---- the registered plug-ins ---------------------------------------------
 
@@ -120,22 +115,20 @@ constexpr std::string_view kDialogMessageAliases[] = {"ask", "confirm"};
 constexpr std::string_view kShellCommands[] = {"execute", "kill", "open", "spawn", "stdin_write"};
 constexpr std::string_view kShellDefaults[] = {"allow-open"};
 
-constexpr std::string_view kStoreCommands[] = {"clear", "delete", "entries", "get",    "get_store",
-                                               "has",   "keys",   "length",  "load",   "reload",
-                                               "reset", "save",   "set",     "values"};
-constexpr std::string_view kStoreDefaults[] = {"allow-load",  "allow-get-store", "allow-set",     "allow-get",
-                                               "allow-has",   "allow-delete",    "allow-clear",   "allow-reset",
-                                               "allow-keys",  "allow-values",    "allow-entries", "allow-length",
-                                               "allow-reload", "allow-save"};
+constexpr std::string_view kStoreCommands[] = {
+    "clear", "delete", "entries", "get", "get_store", "has", "keys", "length", "load", "reload", "reset", "save", "set",
+    "values"};
+constexpr std::string_view kStoreDefaults[] = {
+    "allow-load", "allow-get-store", "allow-set", "allow-get", "allow-has", "allow-delete", "allow-clear",
+    "allow-reset", "allow-keys", "allow-values", "allow-entries", "allow-length", "allow-reload", "allow-save"};
 
 // ---- the file system -----------------------------------------------------
 
 constexpr std::string_view kFsCommands[] = {
-    "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read", "read_dir",
-    "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "remove", "rename",
-    "seek", "size", "start_accessing_security_scoped_resource", "stat",
-    "stop_accessing_security_scoped_resource", "truncate", "unwatch", "watch", "write", "write_file",
-    "write_text_file"};
+    "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read", "read_dir", "read_file",
+    "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "seek", "size",
+    "start_accessing_security_scoped_resource", "stat", "stop_accessing_security_scoped_resource", "truncate",
+    "unwatch", "watch", "write", "write_file", "write_text_file"};
 
 // Rule allow permissions that carry commands beside their own.
 struct Widened {
@@ -151,22 +144,24 @@ struct Group {
   std::string_view identifier;
   Names allowed;
 };
-constexpr std::string_view kReadAll[] = {"read_dir", "read_file", "read", "open", "read_text_file",
-                                         "read_text_file_lines", "read_text_file_lines_next", "seek", "stat",
-                                         "lstat", "fstat", "exists", "watch", "unwatch"};
+constexpr std::string_view kReadAll[] = {
+    "read_dir", "read_file", "read", "open", "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
+    "seek", "stat", "lstat", "fstat", "exists", "watch", "unwatch"};
 constexpr std::string_view kReadDirs[] = {"read_dir", "stat", "lstat", "fstat", "exists"};
-constexpr std::string_view kReadFiles[] = {"read_file", "read", "open", "read_text_file", "read_text_file_lines",
-                                           "read_text_file_lines_next", "seek", "stat", "lstat", "fstat",
-                                           "exists"};
+constexpr std::string_view kReadFiles[] = {
+    "read_file", "read", "open", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "seek", "stat",
+    "lstat", "fstat", "exists"};
 constexpr std::string_view kReadMeta[] = {"read_dir", "stat", "lstat", "fstat", "exists", "size"};
-constexpr std::string_view kWriteAll[] = {"mkdir", "create", "copy_file", "remove", "rename",
-                                          "truncate", "ftruncate", "write", "write_file", "write_text_file"};
-constexpr std::string_view kWriteFiles[] = {"create", "copy_file", "remove", "rename", "truncate",
-                                            "ftruncate", "write", "write_file", "write_text_file"};
+constexpr std::string_view kWriteAll[] = {
+    "mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file",
+    "write_text_file"};
+constexpr std::string_view kWriteFiles[] = {
+    "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file", "write_text_file"};
 // The last entry of these two names a scope permission, carried as a command.
 constexpr std::string_view kCreateAppDirs[] = {"mkdir", "scope-app-index"};
-constexpr std::string_view kReadAppDirs[] = {"read_dir", "read_file", "read_text_file", "read_text_file_lines",
-                                             "read_text_file_lines_next", "exists", "scope-app-recursive"};
+constexpr std::string_view kReadAppDirs[] = {
+    "read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "exists",
+    "scope-app-recursive"};
 constexpr Group kFsGroups[] = {{"read-all", kReadAll},
                                {"read-dirs", kReadDirs},
                                {"read-files", kReadFiles},
@@ -180,17 +175,16 @@ constexpr Group kFsGroups[] = {{"read-all", kReadAll},
 constexpr std::string_view kFsEmpty[] = {"scope", "deny-webview-data-linux", "deny-webview-data-windows"};
 constexpr std::string_view kFsDenyDefault[] = {"deny-webview-data-linux", "deny-webview-data-windows"};
 
-constexpr std::string_view kFsDefaults[] = {"create-app-specific-dirs", "read-app-specific-dirs-recursive",
-                                            "deny-default"};
+constexpr std::string_view kFsDefaults[] = {
+    "create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"};
 
 // "app" stands for the application folders, in this order; each other base
 // name is one folder, named by "$" and the name in capitals.
 constexpr std::string_view kAppFolders[] = {"appconfig", "appdata", "applocaldata", "appcache", "applog"};
-constexpr std::string_view kFsFolders[] = {"appcache", "appconfig", "appdata", "applocaldata", "applog",
-                                           "audio",    "cache",     "config",  "data",         "desktop",
-                                           "document", "download",  "exe",     "font",         "home",
-                                           "localdata", "log",      "picture", "public",       "resource",
-                                           "runtime",  "temp",      "template", "video"};
+constexpr std::string_view kFsFolders[] = {
+    "appcache", "appconfig", "appdata", "applocaldata", "applog", "audio", "cache", "config", "data", "desktop",
+    "document", "download", "exe", "font", "home", "localdata", "log", "picture", "public", "resource", "runtime",
+    "temp", "template", "video"};
 
 // Each base name B has six sets: a group permission, then a scope permission.
 struct SetRule {
@@ -203,6 +197,8 @@ constexpr SetRule kFsSetRules[] = {
     {"-read", "read-all", ""},          {"-read-recursive", "read-all", "-recursive"},
     {"-write", "write-all", ""},        {"-write-recursive", "write-all", "-recursive"}};
 
+// clang-format on
+
 // ---- making the records --------------------------------------------------
 
 std::vector<std::string> texts(Names names) { return {names.begin(), names.end()}; }
@@ -211,8 +207,7 @@ PermissionSet make_set(std::string identifier, std::vector<std::string> members)
   return PermissionSet{std::move(identifier), std::string(), std::move(members)};
 }
 
-Permission make_permission(std::string identifier, std::vector<std::string> allowed,
-                           std::vector<std::string> denied) {
+Permission make_permission(std::string identifier, std::vector<std::string> allowed, std::vector<std::string> denied) {
   Permission p;
   p.identifier = std::move(identifier);
   p.allowedCommands = std::move(allowed);
@@ -337,14 +332,10 @@ void add_catalogue(AccessAuthority& authority, std::string_view key, PermissionM
 AccessAuthority build_access_authority() {
   AccessAuthority authority;
   constexpr RuleCatalogue kCore[] = {
-      {"core:app", kAppCommands, kAppDefaults},
-      {"core:event", kEventCommands, kEventDefaults},
-      {"core:image", kImageCommands, kImageDefaults},
-      {"core:menu", kMenuCommands, kMenuDefaults},
-      {"core:path", kPathCommands, kPathDefaults},
-      {"core:resources", kResourcesCommands, kResourcesDefaults},
-      {"core:tray", kTrayCommands, kTrayDefaults},
-      {"core:webview", kWebviewCommands, kWebviewDefaults},
+      {"core:app", kAppCommands, kAppDefaults},          {"core:event", kEventCommands, kEventDefaults},
+      {"core:image", kImageCommands, kImageDefaults},    {"core:menu", kMenuCommands, kMenuDefaults},
+      {"core:path", kPathCommands, kPathDefaults},       {"core:resources", kResourcesCommands, kResourcesDefaults},
+      {"core:tray", kTrayCommands, kTrayDefaults},       {"core:webview", kWebviewCommands, kWebviewDefaults},
       {"core:window", kWindowCommands, kWindowDefaults},
   };
   // In key order.

@@ -6,8 +6,7 @@ namespace tovrik::context {
 namespace {
 
 bool label_matches(const std::vector<std::string>& patterns, const std::string& label) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& p) { return p == "*" || p == label; });
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return p == "*" || p == label; });
 }
 
 bool any_matches(const CommandTable& table, std::string_view command, const CallingContext& caller) {

@@ -8,13 +8,12 @@
 // of its own, distinct from an empty value.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tovrik::context {
 
@@ -64,9 +63,9 @@ struct CallingContext {
 
 // One grant (or, in the denied table, one denial) of a command to callers.
 struct GrantEntry {
-  std::vector<std::string> windows;   // window labels; "*" stands for any
-  std::vector<std::string> webviews;  // web-view labels; "*" stands for any
-  bool local = true;                  // matches the application's own pages
+  std::vector<std::string> windows;        // window labels; "*" stands for any
+  std::vector<std::string> webviews;       // web-view labels; "*" stands for any
+  bool local = true;                       // matches the application's own pages
   std::vector<std::string> remoteOrigins;  // remote page origins it matches, exactly
   std::optional<std::string> scopeId;      // the resolved scope the command runs with
 
@@ -83,10 +82,10 @@ struct ResolvedScope {
 };
 
 struct ScopeTables {
-  OrderedMap<ResolvedScope> commandScopes;                // by scope id
-  OrderedMap<ResolvedScope> globalScopes;                 // by plug-in name
-  OrderedMap<std::vector<std::string>> commandScopeIds;  // command -> scope ids
-  std::unordered_map<std::string, nlohmann::json> scopeObjects;    // objects made from resolved values
+  OrderedMap<ResolvedScope> commandScopes;                       // by scope id
+  OrderedMap<ResolvedScope> globalScopes;                        // by plug-in name
+  OrderedMap<std::vector<std::string>> commandScopeIds;          // command -> scope ids
+  std::unordered_map<std::string, nlohmann::json> scopeObjects;  // objects made from resolved values
 };
 
 // The key reserved for a manifest of the application's own commands.

@@ -15,8 +15,6 @@ Access check_access(const context::AccessAuthority& authority, std::string_view 
   return plugin ? Access::Allowed : Access::HostCommand;
 }
 
-std::string refused_text(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
-}
+std::string refused_text(std::string_view command) { return "Command " + std::string(command) + " not allowed by ACL"; }
 
 }  // namespace tovrik::platform

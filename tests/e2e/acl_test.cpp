@@ -72,8 +72,7 @@ TEST(Acl, PluginCommandsFromThePageAreRefusedAndOpenNothing) {
   auto host = program.report_named("host");
   ASSERT_TRUE(host) << program.standard_output();
   EXPECT_EQ((*host)["greet"], (Json{{"state", "resolved"}, {"value", "Hello, ACL! Welcome to Tovrik Desktop."}}));
-  EXPECT_EQ((*host)["lookalike"],
-            (Json{{"state", "rejected"}, {"value", "Command PLUGIN:dialog|message not found"}}));
+  EXPECT_EQ((*host)["lookalike"], (Json{{"state", "rejected"}, {"value", "Command PLUGIN:dialog|message not found"}}));
 
   // Nothing reached the desktop's opener, and the window is still the page's.
   EXPECT_FALSE(std::filesystem::exists(log));

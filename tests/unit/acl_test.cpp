@@ -1,5 +1,7 @@
 // The access check in front of every page call, driven through dispatch as
 // the shell drives it.
+#include "platform/acl.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "context/permissions.h"
-#include "platform/acl.h"
 #include "platform/dispatch.h"
 #include "platform/plugins.h"
 

@@ -1,4 +1,6 @@
 // The permission catalogues as the context carries them.
+#include "context/permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "context/context.h"
-#include "context/permissions.h"
 
 namespace tovrik::context {
 namespace {
@@ -34,17 +35,15 @@ class CatalogueTest : public ::testing::Test {
 };
 AccessAuthority* CatalogueTest::authority_ = nullptr;
 
-const std::set<std::string> kRuleOnly = {"core:app",  "core:event",   "core:image",
-                                         "core:menu", "core:path",    "core:resources",
-                                         "core:tray", "core:webview", "core:window",
-                                         "shell",     "store"};
+const std::set<std::string> kRuleOnly = {"core:app",    "core:event",     "core:image", "core:menu",
+                                         "core:path",   "core:resources", "core:tray",  "core:webview",
+                                         "core:window", "shell",          "store"};
 
 TEST_F(CatalogueTest, FourteenCataloguesInByteWiseKeyOrder) {
   Strings keys;
   for (const auto& [key, manifest] : authority_->catalogues) keys.push_back(key);
-  EXPECT_EQ(keys, (Strings{"core", "core:app", "core:event", "core:image", "core:menu", "core:path",
-                           "core:resources", "core:tray", "core:webview", "core:window", "dialog", "fs", "shell",
-                           "store"}));
+  EXPECT_EQ(keys, (Strings{"core", "core:app", "core:event", "core:image", "core:menu", "core:path", "core:resources",
+                           "core:tray", "core:webview", "core:window", "dialog", "fs", "shell", "store"}));
 }
 
 TEST_F(CatalogueTest, Totals) {
@@ -69,11 +68,10 @@ TEST_F(CatalogueTest, SizesOfEachCatalogue) {
     size_t permissions, sets, defaults;
   };
   const Row rows[] = {
-      {"core", 0, 0, 9},         {"core:app", 28, 0, 7},       {"core:event", 8, 0, 4},
-      {"core:image", 10, 0, 5},  {"core:menu", 44, 0, 22},     {"core:path", 16, 0, 8},
-      {"core:resources", 2, 0, 1}, {"core:tray", 22, 0, 11},   {"core:webview", 36, 0, 4},
-      {"core:window", 152, 0, 26}, {"dialog", 10, 0, 3},       {"fs", 140, 151, 3},
-      {"shell", 10, 0, 1},       {"store", 28, 0, 14},
+      {"core", 0, 0, 9},          {"core:app", 28, 0, 7},      {"core:event", 8, 0, 4},     {"core:image", 10, 0, 5},
+      {"core:menu", 44, 0, 22},   {"core:path", 16, 0, 8},     {"core:resources", 2, 0, 1}, {"core:tray", 22, 0, 11},
+      {"core:webview", 36, 0, 4}, {"core:window", 152, 0, 26}, {"dialog", 10, 0, 3},        {"fs", 140, 151, 3},
+      {"shell", 10, 0, 1},        {"store", 28, 0, 14},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
@@ -141,16 +139,15 @@ TEST_F(CatalogueTest, DefaultSetsKeepTheirOwnOrder) {
   };
   const Row rows[] = {
       {"core",
-       {"core:path:default", "core:event:default", "core:window:default", "core:webview:default",
-        "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
-        "core:tray:default"}},
+       {"core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
+        "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"}},
       {"core:app",
        {"allow-version", "allow-name", "allow-shell-version", "allow-identifier", "allow-bundle-type",
         "allow-register-listener", "allow-remove-listener"}},
       {"core:event", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
       {"core:path",
-       {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname",
-        "allow-extname", "allow-basename", "allow-is-absolute"}},
+       {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname", "allow-extname",
+        "allow-basename", "allow-is-absolute"}},
       {"core:webview",
        {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"}},
       {"dialog", {"allow-message", "allow-save", "allow-open"}},
@@ -158,8 +155,7 @@ TEST_F(CatalogueTest, DefaultSetsKeepTheirOwnOrder) {
       {"shell", {"allow-open"}},
       {"store",
        {"allow-load", "allow-get-store", "allow-set", "allow-get", "allow-has", "allow-delete", "allow-clear",
-        "allow-reset", "allow-keys", "allow-values", "allow-entries", "allow-length", "allow-reload",
-        "allow-save"}},
+        "allow-reset", "allow-keys", "allow-values", "allow-entries", "allow-length", "allow-reload", "allow-save"}},
   };
   for (const Row& row : rows) EXPECT_EQ(catalogue(row.key).defaultSet->members, row.members) << row.key;
 
@@ -176,8 +172,8 @@ TEST_F(CatalogueTest, DefaultSetsKeepTheirOwnOrder) {
 
 // The catalogues whose default sets name every allow permission they have.
 TEST_F(CatalogueTest, FullDefaultSetsNameEveryAllowPermission) {
-  for (const char* key : {"core:event", "core:image", "core:menu", "core:path", "core:resources", "core:tray",
-                          "store"}) {
+  for (const char* key :
+       {"core:event", "core:image", "core:menu", "core:path", "core:resources", "core:tray", "store"}) {
     const PermissionManifest& m = catalogue(key);
     std::set<std::string> allows;
     for (const auto& [id, p] : m.permissions) {
@@ -290,8 +286,7 @@ TEST_F(CatalogueTest, FsWidenedAllowPermissionsAndTheirPlainTwins) {
   EXPECT_EQ(permission("fs", "allow-write-file").allowedCommands, (Strings{"write_file", "open", "write"}));
   EXPECT_EQ(permission("fs", "deny-write-file").deniedCommands, Strings{"write_file"});
   // The next command's own allow permission is untouched.
-  EXPECT_EQ(permission("fs", "allow-read-text-file-lines-next").allowedCommands,
-            Strings{"read_text_file_lines_next"});
+  EXPECT_EQ(permission("fs", "allow-read-text-file-lines-next").allowedCommands, Strings{"read_text_file_lines_next"});
 }
 
 TEST_F(CatalogueTest, FsGroupAndEmptyPermissions) {
@@ -347,8 +342,8 @@ TEST_F(CatalogueTest, FsScopePermissions) {
         "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}},
       {"scope-app-index", {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}},
       {"scope-app-recursive",
-       {"$APPCONFIG", "$APPCONFIG/**", "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**",
-        "$APPCACHE", "$APPCACHE/**", "$APPLOG", "$APPLOG/**"}},
+       {"$APPCONFIG", "$APPCONFIG/**", "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCACHE",
+        "$APPCACHE/**", "$APPLOG", "$APPLOG/**"}},
       {"scope-appdata", {"$APPDATA", "$APPDATA/*"}},
       {"scope-localdata-index", {"$LOCALDATA"}},
       {"scope-template-recursive", {"$TEMPLATE", "$TEMPLATE/**"}},

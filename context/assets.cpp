@@ -2,8 +2,6 @@
 
 #include <brotli/decode.h>
 
-#include <algorithm>
-
 #include "context/siphash.h"
 
 namespace tovrik::context {
@@ -16,24 +14,30 @@ KeyHashes key_hashes(std::string_view key, uint64_t hash_key) {
 std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stored) {
   BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (decoder == nullptr) return std::nullopt;
-  std::vector<uint8_t> out(stored.size());
+  std::vector<uint8_t> out;
+  out.reserve(stored.size());
   size_t available_in = stored.size();
   const uint8_t* next_in = stored.data();
-  size_t written = 0;
   BrotliDecoderResult result;
-  for (;;) {
-    size_t available_out = out.size() - written;
-    uint8_t* next_out = out.data() + written;
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
-    written = static_cast<size_t>(next_out - out.data());
-    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
-    out.resize(std::max<size_t>(out.size() * 2, 256));
-  }
+  do {
+    // The decoder writes into its own window and lends us what it has; this
+    // costs one copy, where decoding into a buffer that is resized as it
+    // fills costs zero-filling and page faults on every request.
+    size_t available_out = 0;
+    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, nullptr, nullptr);
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT && !BrotliDecoderHasMoreOutput(decoder)) {
+      result = BROTLI_DECODER_RESULT_ERROR;  // would never progress
+    }
+    while (BrotliDecoderHasMoreOutput(decoder)) {
+      size_t size = 0;
+      const uint8_t* chunk = BrotliDecoderTakeOutput(decoder, &size);
+      out.insert(out.end(), chunk, chunk + size);
+    }
+  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
   BrotliDecoderDestroyInstance(decoder);
   // Anything but a stream that ends exactly where the stored bytes end is
   // refused: a cut stream asks for more input, a bad one reports an error.
   if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
-  out.resize(written);
   return out;
 }
 

@@ -47,10 +47,11 @@ std::string read_text(const fs::path& path) {
 fs::path self_path() { return fs::read_symlink("/proc/self/exe"); }
 
 // The page script, with the number of batches filled in, written to a file.
-fs::path roundtrip_script() {
+fs::path roundtrip_script(const std::string& route) {
   std::string text = read_text(fs::path(__FILE__).parent_path() / "probes" / "commands_roundtrip.js");
   auto at = text.find("@BATCHES@");
   if (at != std::string::npos) text.replace(at, 9, std::to_string(kBatches));
+  for (at = text.find("@ROUTE@"); at != std::string::npos; at = text.find("@ROUTE@")) text.replace(at, 7, route);
   fs::path out = fs::temp_directory_path() / ("tovrik-roundtrip-" + std::to_string(getpid()) + ".js");
   std::ofstream(out) << text;
   return out;
@@ -124,7 +125,7 @@ int bare_page(const char* script_path) {
 }
 
 // ---- Running a page and reading its one report.
-std::optional<Json> run_for_report(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+std::optional<Json> run_for_report(std::vector<std::string> argv, const std::vector<std::string>& extra_env,
                                    const std::string& prefix) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
@@ -140,7 +141,7 @@ std::optional<Json> run_for_report(const std::vector<std::string>& argv, const s
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   env.insert(env.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> args, envp;
-  for (auto& a : const_cast<std::vector<std::string>&>(argv)) args.push_back(a.data());
+  for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -177,20 +178,28 @@ std::optional<Json> run_for_report(const std::vector<std::string>& argv, const s
 std::map<std::string, std::vector<double>> batches;  // "program/sequential" -> ms per batch
 
 void collect() {
-  fs::path script = roundtrip_script();
   fs::path build = self_path().parent_path().parent_path();
-  auto program = run_for_report({(build / "tovrik-desktop-probe").string()},
-                                {"TOVRIK_PROBE_SCRIPT=" + script.string()}, "PROBE ");
-  auto bare_run = run_for_report({self_path().string(), "--bare-page", script.string()}, {}, "REPORT ");
+  // The dashboard keeps an icon spinning, so the web process paints all the
+  // time; the settings page is still. Both are measured.
+  std::vector<std::pair<std::string, std::optional<Json>>> runs;
+  for (const auto& [name, route] : {std::pair{"program-dashboard", "/"}, std::pair{"program-settings", "/settings"}}) {
+    fs::path script = roundtrip_script(route);
+    runs.emplace_back(name, run_for_report({(build / "tovrik-desktop-probe").string()},
+                                           {"TOVRIK_PROBE_SCRIPT=" + script.string()}, "PROBE "));
+    fs::remove(script);
+  }
+  fs::path script = roundtrip_script("/");
+  runs.emplace_back("bare", run_for_report({self_path().string(), "--bare-page", script.string()}, {}, "REPORT "));
   fs::remove(script);
-  for (auto& [name, report] : {std::pair{"program", program}, std::pair{"bare", bare_run}}) {
+
+  for (auto& [name, report] : runs) {
     if (!report) {
-      std::fprintf(stderr, "no report from the %s page\n", name);
+      std::fprintf(stderr, "no report from the %s page\n", name.c_str());
       continue;
     }
-    std::fprintf(stderr, "%s page answered: %s\n", name, (*report)["answer"].dump().c_str());
+    std::fprintf(stderr, "%s page answered: %s\n", name.c_str(), (*report)["answer"].dump().c_str());
     for (const char* mode : {"sequential", "concurrent"}) {
-      batches[std::string(name) + "/" + mode] = (*report)[mode].get<std::vector<double>>();
+      batches[name + "/" + mode] = (*report)[mode].get<std::vector<double>>();
     }
   }
 }

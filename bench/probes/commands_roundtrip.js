@@ -26,6 +26,10 @@
   }
 
   window.addEventListener('load', function () {
+    if (program && '@ROUTE@' !== '/') {
+      history.pushState({}, '', '@ROUTE@');
+      dispatchEvent(new PopStateEvent('popstate'));
+    }
     setTimeout(async function () {
       var check = await call();
       var out = { name: 'roundtrip', answer: check, sequential: [], concurrent: [] };

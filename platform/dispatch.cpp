@@ -93,8 +93,64 @@ bool keys_equal(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at`, or -1.
+int escaped_unit(std::string_view text, size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    int h = hex_value(text[i]);
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
+  }
+  return unit;
+}
+
+}  // namespace
+
+std::string replace_lone_surrogates(std::string_view text) {
+  // A page string may hold a lone UTF-16 surrogate, which JSON.stringify
+  // writes as an escape that no UTF-8 JSON reader accepts. Such a call would
+  // otherwise be dropped and its promise never settle; the replacement
+  // character keeps it answerable, as the web view does for invalid text.
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    int unit = escaped_unit(text, i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      int next = escaped_unit(text, i + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out.append(text.substr(i, 12));
+        i += 12;
+      } else {
+        out.append("\\ufffd");
+        i += 6;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out.append("\\ufffd");
+      i += 6;
+    } else {
+      out.append(text.substr(i, 2));  // any other escape, "\\\\" included
+      i += 2;
+    }
+  }
+  return out;
+}
+
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key) {
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json message = Json::parse(replace_lone_surrogates(text), nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return std::nullopt;
   auto cmd = message.find("cmd");
   auto sent_key = message.find("key");

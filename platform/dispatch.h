@@ -49,6 +49,9 @@ struct BridgeMessage {
 };
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key);
 
+// Lone UTF-16 surrogate escapes become U+FFFD escapes; pairs stay.
+std::string replace_lone_surrogates(std::string_view json_text);
+
 // Compares without an early exit, so timing says nothing about the key.
 bool keys_equal(std::string_view a, std::string_view b);
 

@@ -10,7 +10,8 @@
 
 namespace tovrik::platform {
 
-using Json = nlohmann::json;
+// Objects keep the order their members were written in, as the page sees them.
+using Json = nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
 
 // The body of a call: JSON (normally an object of named arguments) or raw bytes.

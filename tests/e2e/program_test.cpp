@@ -71,6 +71,13 @@ TEST(Program, BridgeAnswersRejectsAndDrops) {
   auto greet = program.report_named("greet");
   ASSERT_TRUE(greet);
   EXPECT_EQ((*greet)["result"]["state"], "resolved");
+  // A lone surrogate in a page string still gets an answer.
+  auto surrogate = program.report_named("surrogate");
+  ASSERT_TRUE(surrogate);
+  EXPECT_EQ((*surrogate)["result"]["value"], "Hello, \uFFFD! Welcome to Tovrik Desktop.");
+  auto info = program.report_named("info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["keys"], (Json{"os", "arch", "version"}));
   ASSERT_TRUE(program.report_named("done"));
 }
 

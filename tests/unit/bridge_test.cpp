@@ -55,6 +55,34 @@ TEST(BridgeMessage, AnswersAreJsonTheScriptCanDecode) {
   EXPECT_TRUE(json::accept(encode_error("bad \xff byte")));
 }
 
+TEST(BridgeMessage, LoneSurrogatesBecomeReplacementCharacters) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"("\ud800")", R"("\ufffd")"},
+           {R"("a\udc00b")", R"("a\ufffdb")"},
+           {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},      // a pair stays
+           {R"("\ud83d\u0041")", R"("\ufffd\u0041")"},      // high then no low
+           {R"("\\ud800")", R"("\\ud800")"},               // an escaped backslash, then text
+           {R"("\u00e9\n\"")", R"("\u00e9\n\"")"},
+           {R"("\ud8")", R"("\ud8")"},                      // cut short: left for the reader to refuse
+       }) {
+    EXPECT_EQ(replace_lone_surrogates(c.in), c.out) << c.in;
+  }
+  auto m = parse_bridge_message(R"({"cmd":"greet","key":")" + std::string(kKey) + R"(","payload":{"name":"\ud800"}})", kKey);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::get<Json>(m->body)["name"], "\xEF\xBF\xBD");
+}
+
+TEST(BridgeMessage, AnswersKeepMemberOrder) {
+  Json info;
+  info["os"] = "linux";
+  info["arch"] = "x86_64";
+  info["version"] = "0.0.2";
+  EXPECT_EQ(encode_answer(info), R"({"ok":{"os":"linux","arch":"x86_64","version":"0.0.2"}})");
+}
+
 TEST(BridgeMessage, KeyComparisonNeedsEveryByte) {
   EXPECT_TRUE(keys_equal("abc", "abc"));
   EXPECT_FALSE(keys_equal("abc", "abd"));

@@ -28,6 +28,9 @@
     ]);
     await __probe.report({ name: 'dropped', results: dropped });
     await __probe.report({ name: 'greet', result: await settle(invoke('greet', { name: 'Probe' })) });
+    await __probe.report({ name: 'surrogate', result: await within(invoke('greet', { name: '\ud800' }), 2000) });
+    var info = await invoke('get_system_info');
+    await __probe.report({ name: 'info', keys: Object.keys(info), text: JSON.stringify(info) });
     await __probe.report({ name: 'done' });
   });
 })();

@@ -1,0 +1,583 @@
+// The main window's fit on a real X server with two monitors and a window
+// manager: Xorg with the dummy driver (a 1368x768 primary monitor and a
+// smaller 1280x720 one to its right) and openbox, which draws real frames
+// and keeps a 40-pixel band free at the bottom, so the primary monitor's
+// work area is 1368x728. Each test starts and stops its own servers.
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kPrimaryWidth = 1368, kPrimaryHeight = 768, kBottomBand = 40;
+constexpr int kSecondWidth = 1280, kSecondHeight = 720;
+
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [k, v] : extra) replaced |= entry.rfind(k + "=", 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+  return env;
+}
+
+// Starts a program with its output in a log file; fd 3 of the child may be
+// given. Returns its pid, or -1.
+pid_t spawn(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env,
+            const std::string& log, int fd3 = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+  std::vector<std::string> envs = environment_with(env);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+bool run(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env,
+         const std::string& log) {
+  pid_t pid = spawn(std::move(args), env, log);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 300; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+// A private Xorg with two monitors and openbox on it.
+class TwoMonitorDesktop {
+ public:
+  TwoMonitorDesktop() : dir_(temp_dir()) {
+    {
+      std::ofstream conf(dir_ + "/xorg.conf");
+      conf << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\n"
+              "  Option \"DontVTSwitch\" \"true\"\nEndSection\n"
+              "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+              "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
+              "  VertRefresh 5.0 - 200.0\nEndSection\n"
+              "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+              "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
+              "    Modes \"1368x768\"\n  EndSubSection\nEndSection\n";
+      std::ofstream rc(dir_ + "/rc.xml");
+      rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+            "  <margins><top>0</top><bottom>"
+         << kBottomBand
+         << "</bottom><left>0</left><right>0</right></margins>\n"
+            "  <desktops><number>1</number></desktops>\n</openbox_config>\n";
+    }
+    std::filesystem::create_directories(dir_ + "/conf.d");
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    xorg_ = spawn({"Xorg", "-displayfd", "3", "-config", dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d",
+                   "-logfile", dir_ + "/xorg.log", "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
+                  {}, dir_ + "/xorg.out", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (xorg_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      error_ = "Xorg did not start: " + log("xorg.out");
+      return;
+    }
+    display_ = ":" + number;
+
+    const std::vector<std::pair<std::string, std::string>> env{{"DISPLAY", display_}};
+    const std::string xrandr_log = dir_ + "/xrandr.out";
+    const std::string second = std::to_string(kSecondWidth) + "x" + std::to_string(kSecondHeight);
+    if (!run({"xrandr", "--addmode", "DUMMY1", second}, env, xrandr_log) ||
+        !run({"xrandr", "--output", "DUMMY1", "--mode", second, "--right-of", "DUMMY0"}, env, xrandr_log) ||
+        !run({"xrandr", "--output", "DUMMY0", "--primary"}, env, xrandr_log)) {
+      error_ = "xrandr failed: " + log("xrandr.out");
+      return;
+    }
+
+    // Each xrandr command polls the outputs before it changes them, so the
+    // state that clients read without polling (as GDK does) still has the
+    // second output disconnected: poll once more until it reads connected.
+    const std::string current = dir_ + "/xrandr.current";
+    bool connected = wait_for(
+        [&] {
+          std::filesystem::remove(current);
+          if (!run({"xrandr"}, env, xrandr_log) || !run({"xrandr", "--current"}, env, current)) return false;
+          std::ifstream in(current);
+          for (std::string line; std::getline(in, line);) {
+            if (line.rfind("DUMMY1 connected", 0) == 0) return true;
+          }
+          return false;
+        },
+        10s);
+    if (!connected) {
+      error_ = "the second monitor did not come up: " + log("xrandr.current");
+      return;
+    }
+
+    openbox_ = spawn({"openbox", "--config-file", dir_ + "/rc.xml"},
+                     {{"DISPLAY", display_}, {"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, {"XDG_CACHE_HOME", dir_},
+                      {"XDG_DATA_HOME", dir_}},
+                     dir_ + "/openbox.out");
+    Display* d = XOpenDisplay(display_.c_str());
+    if (d == nullptr) {
+      error_ = "cannot open " + display_;
+      return;
+    }
+    // Ready once the manager publishes the work area less its bottom band.
+    bool ready = wait_for(
+        [&] {
+          auto area = cardinals(d, DefaultRootWindow(d), "_NET_WORKAREA");
+          return area.size() >= 4 && area[3] == kPrimaryHeight - kBottomBand;
+        },
+        10s);
+    XCloseDisplay(d);
+    if (!ready) error_ = "openbox did not come up: " + log("openbox.out");
+  }
+
+  ~TwoMonitorDesktop() {
+    stop(openbox_);
+    stop(xorg_);
+  }
+
+  const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string log(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+  std::string display_;
+  std::string error_;
+  pid_t xorg_ = -1;
+  pid_t openbox_ = -1;
+};
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// Watches every top-level window from before the program starts: how often
+// each is mapped, and what the frame and the client looked like at the
+// moment the frame first became visible.
+class MapWatcher {
+ public:
+  explicit MapWatcher(const std::string& display) {
+    XSetErrorHandler(&ignore_x_errors);
+    display_ = XOpenDisplay(display.c_str());
+    if (display_ == nullptr) return;
+    root_ = DefaultRootWindow(display_);
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { loop(); });
+  }
+
+  ~MapWatcher() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  struct Track {
+    Rect rect;  // x and y relative to the parent
+    ::Window parent = 0;
+    int maps = 0, unmaps = 0;
+    bool mapped_before_watched = false;
+    std::optional<Rect> at_first_map;                 // this window's rect then
+    std::map<::Window, Rect> children_at_first_map;  // its children's rects then
+  };
+
+  std::optional<Track> track(::Window w) {
+    std::lock_guard lock(mutex_);
+    auto it = tracks_.find(w);
+    if (it == tracks_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  void loop() {
+    int fd = ConnectionNumber(display_);
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        handle(e);
+      }
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+  }
+
+  void handle(const XEvent& e) {
+    std::lock_guard lock(mutex_);
+    switch (e.type) {
+      case CreateNotify: {
+        if (e.xcreatewindow.parent != root_ || e.xcreatewindow.override_redirect) return;
+        ::Window w = e.xcreatewindow.window;
+        XSelectInput(display_, w, StructureNotifyMask);
+        Track& t = tracks_[w];
+        t.parent = root_;
+        t.rect = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
+        // Whatever changed before the selection took effect is read back.
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display_, w, &a)) {
+          t.rect = {a.x, a.y, a.width, a.height};
+          t.mapped_before_watched = a.map_state != IsUnmapped;
+        }
+        return;
+      }
+      case ConfigureNotify: {
+        auto it = tracks_.find(e.xconfigure.window);
+        if (it != tracks_.end()) {
+          it->second.rect = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+        }
+        return;
+      }
+      case ReparentNotify: {
+        auto it = tracks_.find(e.xreparent.window);
+        if (it != tracks_.end()) {
+          it->second.parent = e.xreparent.parent;
+          it->second.rect.x = e.xreparent.x;
+          it->second.rect.y = e.xreparent.y;
+        }
+        return;
+      }
+      case MapNotify: {
+        // Selected twice for top-level windows (on the window and on the
+        // root): count the window's own copy only.
+        if (e.xmap.event != e.xmap.window) return;
+        auto it = tracks_.find(e.xmap.window);
+        if (it == tracks_.end()) return;
+        Track& t = it->second;
+        if (t.maps++ == 0) {
+          t.at_first_map = t.rect;
+          for (auto& [id, child] : tracks_) {
+            if (child.parent == e.xmap.window) t.children_at_first_map[id] = child.rect;
+          }
+        }
+        return;
+      }
+      case UnmapNotify: {
+        if (e.xunmap.event != e.xunmap.window) return;
+        if (auto it = tracks_.find(e.xunmap.window); it != tracks_.end()) ++it->second.unmaps;
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  Display* display_ = nullptr;
+  ::Window root_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<::Window, Track> tracks_;
+};
+
+// The window as a person sees it: its frame and its client area.
+struct Seen {
+  ::Window frame = 0;
+  Rect frame_rect;   // absolute
+  Rect client_rect;  // absolute
+};
+
+Seen look(Display* d, ::Window client) {
+  Seen s;
+  XSync(d, False);
+  // The frame is the root's child that holds the client.
+  ::Window root = DefaultRootWindow(d);
+  for (::Window w = client;;) {
+    ::Window r, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) {
+      s.frame = w;
+      break;
+    }
+    w = parent;
+  }
+  auto rect_of = [&](::Window w) {
+    XWindowAttributes a{};
+    Rect r;
+    if (!XGetWindowAttributes(d, w, &a)) return r;
+    ::Window child;
+    XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &child);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+  };
+  s.client_rect = rect_of(client);
+  s.frame_rect = rect_of(s.frame);
+  return s;
+}
+
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Extents frame_extents(Display* d, ::Window client) {
+  auto v = cardinals(d, client, "_NET_FRAME_EXTENTS");
+  if (v.size() != 4) return {};
+  return {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+}
+
+// Where the fit must put a window of the given client size and frame in a
+// work area: the frame within 90 % of the area and `margin` from its edges,
+// never larger than the client was, centred.
+Rect fitted(Rect area, int client_w, int client_h, Extents f, int margin) {
+  auto side = [&](int extent, int client, int frame) {
+    int outer = std::min(extent - 2 * margin, extent * 9 / 10);
+    return std::max(std::min(outer - frame, client), 1);
+  };
+  Rect r;
+  r.width = side(area.width, client_w, f.left + f.right);
+  r.height = side(area.height, client_h, f.top + f.bottom);
+  r.x = area.x + (area.width - (r.width + f.left + f.right)) / 2;
+  r.y = area.y + (area.height - (r.height + f.top + f.bottom)) / 2;
+  return r;  // x, y: the frame's corner; width, height: the client's size
+}
+
+Rect frame_corner_and_client_size(const Seen& s) {
+  return {s.frame_rect.x, s.frame_rect.y, s.client_rect.width, s.client_rect.height};
+}
+
+class FitWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) {
+      GTEST_SKIP() << "the dummy video driver is not installed (xserver-xorg-video-dummy)";
+    }
+    desktop_ = std::make_unique<TwoMonitorDesktop>();
+    ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
+    // The harness's X11 helper and this test talk to the private server.
+    setenv("DISPLAY", desktop_->display().c_str(), 1);
+    watcher_ = std::make_unique<MapWatcher>(desktop_->display());
+    x_ = std::make_unique<X11>();
+  }
+
+  void TearDown() override {
+    program_.reset();
+    x_.reset();
+    watcher_.reset();
+    desktop_.reset();
+  }
+
+  // Starts the real program and waits until its window has been visible
+  // and still for a moment.
+  ::Window start(std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("DISPLAY", desktop_->display());
+    env.emplace_back("NO_AT_BRIDGE", "1");
+    program_ = std::make_unique<Program>(ProgramOptions{.executable = program_path(), .env = env});
+    auto window = x_->wait_viewable("Tovrik Desktop", program_->pid(), 30s);
+    if (!window) return 0;
+    settle(*window);
+    return *window;
+  }
+
+  // Waits until the window's geometry has not changed for 300 ms.
+  Seen settle(::Window client) {
+    Seen last = look(x_->display(), client);
+    auto still_since = std::chrono::steady_clock::now();
+    auto deadline = still_since + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      Seen now = look(x_->display(), client);
+      if (!(now.frame_rect == last.frame_rect && now.client_rect == last.client_rect)) {
+        last = now;
+        still_since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - still_since >= 300ms) {
+        break;
+      }
+    }
+    return last;
+  }
+
+  // As a user drags or resizes it: a request that the window manager carries out.
+  void move(::Window client, int x, int y) {
+    XMoveWindow(x_->display(), client, x, y);
+    XSync(x_->display(), False);
+  }
+  void resize(::Window client, int w, int h) {
+    XResizeWindow(x_->display(), client, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(x_->display(), False);
+  }
+
+  std::unique_ptr<TwoMonitorDesktop> desktop_;
+  std::unique_ptr<MapWatcher> watcher_;
+  std::unique_ptr<X11> x_;
+  std::unique_ptr<Program> program_;
+};
+
+const Rect kPrimaryWorkArea{0, 0, kPrimaryWidth, kPrimaryHeight - kBottomBand};
+const Rect kSecondWorkArea{kPrimaryWidth, 0, kSecondWidth, kSecondHeight};
+
+TEST_F(FitWindow, ShownOnceFittedThenKeptFittedAcrossMonitors) {
+  ::Window client = start();
+  ASSERT_NE(client, 0u) << program_->standard_error();
+  const Extents f = frame_extents(x_->display(), client);
+  ASSERT_GT(f.top, 0) << "openbox should have framed the window";
+
+  // Shown fitted: the configured 1280x800 does not fit 90 % of 1368x728, so
+  // it was shrunk and centred before it was first visible.
+  const Rect first = fitted(kPrimaryWorkArea, 1280, 800, f, 16);
+  Seen seen = look(x_->display(), client);
+  EXPECT_EQ(frame_corner_and_client_size(seen), first);
+  EXPECT_LE(seen.frame_rect.width, kPrimaryWorkArea.width * 9 / 10);
+  EXPECT_LE(seen.frame_rect.height, kPrimaryWorkArea.height * 9 / 10);
+  EXPECT_GE(seen.frame_rect.x - kPrimaryWorkArea.x, 16);
+  EXPECT_GE(seen.frame_rect.y - kPrimaryWorkArea.y, 16);
+  EXPECT_GE(kPrimaryWorkArea.x + kPrimaryWorkArea.width - (seen.frame_rect.x + seen.frame_rect.width), 16);
+  EXPECT_GE(kPrimaryWorkArea.y + kPrimaryWorkArea.height - (seen.frame_rect.y + seen.frame_rect.height), 16);
+  EXPECT_LE(std::abs((seen.frame_rect.x - kPrimaryWorkArea.x) -
+                     (kPrimaryWorkArea.x + kPrimaryWorkArea.width - seen.frame_rect.x - seen.frame_rect.width)),
+            1);
+
+  // At the very moment the frame first became visible, it already stood
+  // there and the client already had the fitted size.
+  auto frame_track = watcher_->track(seen.frame);
+  ASSERT_TRUE(frame_track && frame_track->at_first_map) << "the frame was not watched from its creation";
+  EXPECT_EQ(frame_track->at_first_map->x, first.x);
+  EXPECT_EQ(frame_track->at_first_map->y, first.y);
+  ASSERT_TRUE(frame_track->children_at_first_map.count(client));
+  EXPECT_EQ(frame_track->children_at_first_map[client].width, first.width);
+  EXPECT_EQ(frame_track->children_at_first_map[client].height, first.height);
+  auto client_track = watcher_->track(client);
+  ASSERT_TRUE(client_track);
+  EXPECT_FALSE(client_track->mapped_before_watched);
+
+  // The user makes it taller than a fit would, then drags it within the
+  // monitor: no refit, so size and place stay as the user left them.
+  resize(client, 1200, 640);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == 640; }, 5s));
+  settle(client);
+  move(client, 20, 30);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == 20; }, 5s));
+  seen = settle(client);
+  EXPECT_EQ(frame_corner_and_client_size(seen), (Rect{20, 30, 1200, 640}));
+
+  // Dragged onto the smaller monitor: refitted there, smaller and centred.
+  move(client, kSecondWorkArea.x + 40, 10);
+  const Rect second = fitted(kSecondWorkArea, 1200, 640, f, 16);
+  EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == second; }, 5s))
+      << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << second << "\n"
+      << program_->standard_error();
+  // A person pauses between drags; GTK learns its new size meanwhile. (A
+  // move that comes before the window has heard back about the refit's
+  // resize is fitted from the size it knew before.)
+  settle(client);
+
+  // And back onto the first one: centred there, its size kept since it fits.
+  move(client, 30, 40);
+  const Rect back = fitted(kPrimaryWorkArea, second.width, second.height, f, 16);
+  EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == back; }, 5s))
+      << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << back << "\n"
+      << program_->standard_error();
+
+  // Shown exactly once, never hidden again, and no refit failed.
+  frame_track = watcher_->track(seen.frame);
+  client_track = watcher_->track(client);
+  EXPECT_EQ(frame_track->maps, 1);
+  EXPECT_EQ(frame_track->unmaps, 0);
+  EXPECT_EQ(client_track->maps, 1);
+  EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
+}
+
+TEST_F(FitWindow, FitsInPhysicalPixelsAtScaleTwo) {
+  // GDK's whole-number scale: the configured 1280x800 logical pixels are
+  // 2560x1600 physical ones, fitted into the same physical work area. A
+  // physical size that two does not divide is rounded down.
+  ::Window client = start({{"GDK_SCALE", "2"}});
+  ASSERT_NE(client, 0u) << program_->standard_error();
+  const Extents f = frame_extents(x_->display(), client);
+  Rect want = fitted(kPrimaryWorkArea, 2560, 1600, f, 32);
+  want.width -= want.width % 2;
+  want.height -= want.height % 2;
+  Seen seen = look(x_->display(), client);
+  EXPECT_EQ(frame_corner_and_client_size(seen), want);
+  EXPECT_LE(seen.frame_rect.width, kPrimaryWorkArea.width * 9 / 10);
+  EXPECT_LE(seen.frame_rect.height, kPrimaryWorkArea.height * 9 / 10);
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "platform/gtk/gtk_window.h"
 
 #include <gdk/gdkx.h>
-#include <gmodule.h>
 // Xlib defines Status as a macro, which would hide the shell's own Status.
 #undef Status
 
@@ -64,24 +63,6 @@ std::optional<FrameExtents> read_frame_property(GdkWindow* gdk) {
   return extents;
 }
 
-// GDK 3 has no call that sends a client message, and the shell library does
-// not link Xlib itself; Xlib is already loaded with GDK's X11 back end, so
-// its entry point is looked up there.
-using XSendEventFn = int (*)(Display*, ::Window, Bool, long, XEvent*);
-
-XSendEventFn x_send_event() {
-  static XSendEventFn fn = [] {
-    gpointer symbol = nullptr;
-    if (GModule* self = g_module_open(nullptr, G_MODULE_BIND_LAZY)) {
-      if (!g_module_symbol(self, "XSendEvent", &symbol)) symbol = nullptr;
-      // The process itself stays loaded; closing only drops this reference.
-      g_module_close(self);
-    }
-    return reinterpret_cast<XSendEventFn>(symbol);
-  }();
-  return fn;
-}
-
 // Asks an EWMH window manager to set _NET_FRAME_EXTENTS on a window that it
 // does not manage yet, and waits a short while for the answer. The manager
 // is another client, so the answer is polled for; without one, or past the
@@ -92,9 +73,6 @@ std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
   if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
     return std::nullopt;
   }
-  XSendEventFn send = x_send_event();
-  if (send == nullptr) return std::nullopt;
-
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -103,7 +81,8 @@ std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
   event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
   event.xclient.format = 32;
   gdk_x11_display_error_trap_push(display);
-  send(xdisplay, gdk_x11_window_get_xid(gdk_screen_get_root_window(screen)), False,
+  // GDK 3 has no call that sends a client message; Xlib does.
+  XSendEvent(xdisplay, gdk_x11_window_get_xid(gdk_screen_get_root_window(screen)), False,
        SubstructureRedirectMask | SubstructureNotifyMask, &event);
   gdk_display_flush(display);
   gdk_x11_display_error_trap_pop_ignored(display);

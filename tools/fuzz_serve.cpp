@@ -1,5 +1,8 @@
 // libFuzzer target for the request-path handling: the address is arbitrary
 // bytes; the answer must come from the table alone and be well formed.
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTOVRIK_FUZZ=ON
+//   cmake --build build-fuzz --target serve_fuzzer
+//   build-fuzz/tools/serve_fuzzer -max_total_time=120 -max_len=4096
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (utf8_lossy(path) != path) std::abort();
   const std::string key = asset_key(input);
   if (key.empty() || key.front() != '/') std::abort();
-  const std::string_view type =
-      content_type(input, std::span<const uint8_t>(data, size));
+  const std::string_view type = content_type(input, std::span<const uint8_t>(data, size));
   if (type.empty()) std::abort();
   return 0;
 }

@@ -6,8 +6,8 @@
 //
 // Needs a display and a session bus: run it through bench/commands_roundtrip.sh.
 // With --bare-page it is itself the bare web view (a child of the benchmark).
-#include <dlfcn.h>
-#include <glib-object.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,70 +57,39 @@ fs::path roundtrip_script(const std::string& route) {
   return out;
 }
 
-// ---- The bare web view, reached through dlopen: the benchmarks link no GTK.
-template <class F>
-F sym(void* lib, const char* name) {
-  void* p = dlsym(lib, name);
-  if (p == nullptr) {
-    std::fprintf(stderr, "missing %s\n", name);
-    _exit(3);
-  }
-  return reinterpret_cast<F>(p);
-}
-
-struct Bare {
-  void (*reply_return_value)(void*, void*);
-  void* (*value_get_context)(void*);
-  void* (*value_new_string)(void*, const char*);
-  char* (*value_to_string)(void*);
-} bare;
-
-gboolean on_bare_message(void*, void* value, void* reply, gpointer) {
-  char* text = bare.value_to_string(value);
+// ---- The bare web view: a script message answered at once.
+gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  char* text = jsc_value_to_string(value);
   if (text[0] == '{') {  // the page's report
     std::printf("REPORT %s\n", text);
     std::fflush(stdout);
     _exit(0);
   }
   g_free(text);
-  void* answer = bare.value_new_string(bare.value_get_context(value), "{\"ok\":\"Hello, Tovrik User!\"}");
-  bare.reply_return_value(reply, answer);
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":\"Hello, Tovrik User!\"}");
+  webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
 }
 
 int bare_page(const char* script_path) {
-  void* gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL);
-  void* jsc = dlopen("libjavascriptcoregtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
-  void* webkit = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
-  if (!gtk || !jsc || !webkit) {
-    std::fprintf(stderr, "cannot load GTK/WebKitGTK: %s\n", dlerror());
-    return 3;
-  }
-  sym<void (*)(int*, char***)>(gtk, "gtk_init")(nullptr, nullptr);
-  bare.reply_return_value = sym<void (*)(void*, void*)>(webkit, "webkit_script_message_reply_return_value");
-  bare.value_get_context = sym<void* (*)(void*)>(jsc, "jsc_value_get_context");
-  bare.value_new_string = sym<void* (*)(void*, const char*)>(jsc, "jsc_value_new_string");
-  bare.value_to_string = sym<char* (*)(void*)>(jsc, "jsc_value_to_string");
-
-  void* ucm = sym<void* (*)()>(webkit, "webkit_user_content_manager_new")();
-  sym<gboolean (*)(void*, const char*, const char*)>(
-      webkit, "webkit_user_content_manager_register_script_message_handler_with_reply")(ucm, "bare", nullptr);
+  gtk_init(nullptr, nullptr);
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
   g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
   std::string source = read_text(script_path);
-  // WEBKIT_USER_CONTENT_INJECT_TOP_FRAME = 1, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START = 0
-  void* script = sym<void* (*)(const char*, int, int, const char* const*, const char* const*)>(
-      webkit, "webkit_user_script_new")(source.c_str(), 1, 0, nullptr, nullptr);
-  sym<void (*)(void*, void*)>(webkit, "webkit_user_content_manager_add_script")(ucm, script);
-  void* view = sym<void* (*)(void*)>(webkit, "webkit_web_view_new_with_user_content_manager")(ucm);
-  void* window = sym<void* (*)(int)>(gtk, "gtk_window_new")(0);
-  sym<void (*)(void*, const char*)>(gtk, "gtk_window_set_title")(window, "Bare");
-  sym<void (*)(void*, int, int)>(gtk, "gtk_window_set_default_size")(window, 1280, 800);
-  sym<void (*)(void*, void*)>(gtk, "gtk_container_add")(window, view);
-  sym<void (*)(void*, const char*, const char*)>(webkit, "webkit_web_view_load_html")(
-      view, "<!doctype html><html><body>bare</body></html>", "http://localhost/");
-  sym<void (*)(void*)>(gtk, "gtk_widget_show_all")(window);
-  sym<void (*)()>(gtk, "gtk_main")();
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(ucm);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Bare");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body>bare</body></html>",
+                            "http://localhost/");
+  gtk_widget_show_all(window);
+  gtk_main();
   return 0;
 }
 

@@ -49,20 +49,4 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   add_library(tovrik_fixture_asset_table STATIC ${TOVRIK_GENERATED_DIR}/fixture_assets.cpp)
   target_link_libraries(tovrik_fixture_asset_table PUBLIC tovrik_core)
 
-  # The asset and serving tests (and the asset benchmark) also need the
-  # tables and the generator's library; their targets exist only once tests/
-  # and bench/ have been read.
-  function(tovrik_link_asset_tests)
-    foreach(test IN ITEMS assets_test serve_test)
-      if(TARGET ${test})
-        target_link_libraries(${test} PRIVATE tovrik_fixture_asset_table tovrik_asset_table tovrik_asset_builder)
-      endif()
-    endforeach()
-    foreach(target IN ITEMS assets_bench e2e_assets_test)
-      if(TARGET ${target})
-        target_link_libraries(${target} PRIVATE tovrik_asset_table)
-      endif()
-    endforeach()
-  endfunction()
-  cmake_language(DEFER CALL tovrik_link_asset_tests)
 endif()

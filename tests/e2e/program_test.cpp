@@ -87,6 +87,8 @@ struct FatalCase {
   const char* message;
 };
 
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
+
 class FatalStop : public testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalStop, WritesItsMessageAndEndsAbnormallyWithoutAWindow) {

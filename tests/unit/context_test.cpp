@@ -88,6 +88,8 @@ struct VersionCase {
   const char* error_part;  // a piece of the error text when it fails
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class Versions : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(Versions, ParseBySemanticVersioning) {

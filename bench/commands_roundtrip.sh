@@ -5,10 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null' EXIT
-read -r -t 20 -u "$display_fd" n
-export DISPLAY=":$n" NO_AT_BRIDGE=1
+source scripts/private-display.sh
+start_private_display
 dbus-run-session -- "${BUILD_DIR:-build}/bench/commands_bench" "$@"

@@ -6,12 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-20}
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null' EXIT
-read -r -t 20 -u "$display_fd" n
-export DISPLAY=":$n" NO_AT_BRIDGE=1
+source scripts/private-display.sh
+start_private_display
 export TOVRIK_PROBE_SCRIPT=$PWD/bench/probes/first_script_exit.js
 
 echo "== exec to first page script ($runs runs each)"

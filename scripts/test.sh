@@ -12,15 +12,8 @@ page_log=$(mktemp)
 (cd web && npx vitest run) 2>&1 | tee "$page_log"
 page_status=${PIPESTATUS[0]}
 
-# A private display: Xvfb picks a free number and tells it on a pipe.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$page_log"' EXIT
-read -r -t 20 -u "$display_fd" display_number || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display_number"
-# No accessibility bus: nothing is autolaunched or left behind.
-export NO_AT_BRIDGE=1
+source scripts/private-display.sh
+start_private_display || exit 1
 
 ctest_log=$(mktemp)
 dbus-run-session -- ctest --test-dir build --output-on-failure -j"${TEST_JOBS:-4}" 2>&1 | tee "$ctest_log"
@@ -29,5 +22,5 @@ ctest_status=${PIPESTATUS[0]}
 echo
 echo "page tests (Vitest): $(sed 's/\x1b\[[0-9;]*m//g' "$page_log" | grep -E '^\s*Tests\s' | tail -1 | xargs)"
 grep -E '^[0-9]+% tests passed' "$ctest_log" | tail -1
-rm -f "$ctest_log"
+rm -f "$ctest_log" "$page_log"
 [[ $page_status -eq 0 && $ctest_status -eq 0 ]]

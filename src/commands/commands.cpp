@@ -70,14 +70,11 @@ SystemInfo get_system_info() {
   return SystemInfo{std::string(kBuildOs), std::string(kBuildArch), std::string(context::kVersion)};
 }
 
-std::string to_json_text(const SystemInfo& info) {
-  nlohmann::ordered_json json{{"os", info.os}, {"arch", info.arch}, {"version", info.version}};
-  return json.dump();
-}
-
 platform::Json to_json(const SystemInfo& info) {
   return platform::Json{{"os", info.os}, {"arch", info.arch}, {"version", info.version}};
 }
+
+std::string to_json_text(const SystemInfo& info) { return to_json(info).dump(); }
 
 platform::Status open_browser(std::string_view url) { return open_with_default_handler(url); }
 

@@ -11,16 +11,6 @@ namespace {
 
 using namespace e2e;
 
-std::string probe_with_helpers(const std::string& name) {
-  std::string path = temp_dir() + "/" + name;
-  std::ofstream out(path);
-  for (const std::string& part : {std::string("common.js"), name}) {
-    std::ifstream in(probe_dir() + "/" + part);
-    out << in.rdbuf() << "\n";
-  }
-  return path;
-}
-
 // Records any attempt to open an address with the desktop's handler.
 std::string write_recording_opener(const std::string& dir) {
   std::string path = dir + "/xdg-open";
@@ -39,7 +29,7 @@ TEST(Acl, PluginCommandsFromThePageAreRefusedAndOpenNothing) {
   write_recording_opener(dir);
   std::string log = dir + "/opened";
   const char* path = std::getenv("PATH");
-  Program program({.probe_script = probe_with_helpers("acl.js"),
+  Program program({.probe_script = "acl.js",
                    .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}, {"OPENER_LOG", log}}});
 
   auto alert = program.report_named("alert", 30s);

@@ -11,16 +11,6 @@ namespace {
 
 using namespace e2e;
 
-std::string probe_with_helpers(const std::string& name) {
-  std::string path = temp_dir() + "/" + name;
-  std::ofstream out(path);
-  for (const std::string& part : {std::string("common.js"), name}) {
-    std::ifstream in(probe_dir() + "/" + part);
-    out << in.rdbuf() << "\n";
-  }
-  return path;
-}
-
 size_t decoded_size(std::string_view key) {
   const auto provider = tovrik::context::make_asset_provider(tovrik::context::embedded_asset_table());
   const auto bytes = provider->asset_get(key);
@@ -28,7 +18,7 @@ size_t decoded_size(std::string_view key) {
 }
 
 TEST(Assets, ServesThePageItsScriptAndStyleSheetAndTheIndexForEveryOtherPath) {
-  Program program({.probe_script = probe_with_helpers("assets.js")});
+  Program program({.probe_script = "assets.js"});
   auto report = program.report_named("assets", 30s);
   ASSERT_TRUE(report) << program.standard_error();
   EXPECT_EQ((*report)["origin"], "tovrik://localhost");

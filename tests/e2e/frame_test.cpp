@@ -9,20 +9,9 @@ namespace {
 
 using namespace e2e;
 
-// A probe file made of the shared helpers and one page probe.
-std::string probe_with_helpers(const std::string& name) {
-  std::string path = temp_dir() + "/" + name;
-  std::ofstream out(path);
-  for (const std::string& part : {std::string("common.js"), name}) {
-    std::ifstream in(probe_dir() + "/" + part);
-    out << in.rdbuf() << "\n";
-  }
-  return path;
-}
-
 TEST(Frame, ShowsTheThemedMenuAndSurvivesAReloadAtARoute) {
   X11 x;
-  Program program({.probe_script = probe_with_helpers("frame.js")});
+  Program program({.probe_script = "frame.js"});
   auto frame = program.report_named("frame");
   ASSERT_TRUE(frame) << program.standard_error();
   EXPECT_EQ((*frame)["path"], "/");
@@ -54,7 +43,7 @@ TEST(Frame, ShowsTheThemedMenuAndSurvivesAReloadAtARoute) {
 namespace {
 
 TEST(Pages, AddAnAccountThenStartAndStopABrowserSession) {
-  Program program({.probe_script = probe_with_helpers("pages.js")});
+  Program program({.probe_script = "pages.js"});
   auto account = program.report_named("account", 30s);
   ASSERT_TRUE(account) << program.standard_output();
   const auto& cells = (*account)["cells"];

@@ -48,8 +48,15 @@ Program::Program(const ProgramOptions& options) {
   }
   for (const auto& [k, v] : options.env) env.push_back(k + "=" + v);
   if (!options.probe_script.empty()) {
-    std::string path = options.probe_script.front() == '/' ? options.probe_script
-                                                           : probe_dir() + "/" + options.probe_script;
+    // The shared helpers of probes/common.js, then the probe itself.
+    std::string path = temp_dir() + "/probe.js";
+    std::ofstream out(path);
+    std::string script = options.probe_script.front() == '/' ? options.probe_script
+                                                             : probe_dir() + "/" + options.probe_script;
+    for (const std::string& part : {probe_dir() + "/common.js", script}) {
+      std::ifstream in(part);
+      out << in.rdbuf() << "\n";
+    }
     env.push_back("TOVRIK_PROBE_SCRIPT=" + path);
   }
   std::vector<char*> envp;

@@ -29,7 +29,9 @@ std::string temp_dir();      // a fresh folder, removed at exit
 
 struct ProgramOptions {
   std::string executable = probe_path();
-  std::string probe_script;  // file name under probe_dir() or an absolute path; empty: none
+  // A file name under probe_dir() or an absolute path; empty: none. It runs
+  // after probes/common.js, whose helpers it may use.
+  std::string probe_script;
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
   std::vector<std::string> unset;                         // removed
 };

@@ -1,4 +1,4 @@
-// Helpers shared by page probes; concatenated in front of a probe by the tests.
+// Helpers shared by page probes; the harness puts them in front of every probe.
 var probe = {
   waitFor: function (find, timeout) {
     var deadline = Date.now() + (timeout || 10000);

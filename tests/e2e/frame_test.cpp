@@ -66,3 +66,31 @@ TEST(Pages, AddAnAccountThenStartAndStopABrowserSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next grid report for a view of this width.
+std::optional<Json> grid_at(Program& program, int width) {
+  for (;;) {
+    auto report = program.report_named("grid", 10s);
+    if (!report || (*report)["width"] == width) return report;
+  }
+}
+
+TEST(Dashboard, QuickActionsTakeTwoColumnsUpTo900PixelsAndFourAbove) {
+  X11 x;
+  Program program({.probe_script = "grid.js"});
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window);
+  auto first = program.report_named("grid");
+  ASSERT_TRUE(first) << program.standard_error();
+  EXPECT_EQ((*first)["columns"], 4);
+  for (auto [width, columns] : {std::pair{900, 2}, {901, 4}, {900, 2}}) {
+    x.resize(*window, static_cast<unsigned>(width), 700);
+    auto report = grid_at(program, width);
+    ASSERT_TRUE(report) << "no report at " << width;
+    EXPECT_EQ((*report)["columns"], columns) << "at " << width;
+  }
+}
+
+}  // namespace

@@ -262,6 +262,11 @@ Geometry X11::geometry(::Window w) {
   return g;
 }
 
+void X11::resize(::Window w, unsigned width, unsigned height) {
+  XResizeWindow(display_, w, width, height);
+  XFlush(display_);
+}
+
 void X11::request_close(::Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -82,6 +82,8 @@ class X11 {
   std::optional<::Window> wait_viewable(const std::string& title, pid_t pid = 0,
                                         std::chrono::milliseconds timeout = 20s);
   Geometry geometry(::Window w);
+  // Sets the client area's size directly (there is no window manager).
+  void resize(::Window w, unsigned width, unsigned height);
   // Asks the window to close, as a window manager's close button does.
   void request_close(::Window w);
   // The colour at a point of the window's client area, as 0xRRGGBB.

@@ -150,7 +150,10 @@ std::string replace_lone_surrogates(std::string_view text) {
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key) {
-  Json message = Json::parse(replace_lone_surrogates(text), nullptr, /*allow_exceptions=*/false);
+  // Surrogate escapes are rare: only then is the text copied.
+  bool escapes = text.find("\\ud") != std::string_view::npos || text.find("\\uD") != std::string_view::npos;
+  Json message = escapes ? Json::parse(replace_lone_surrogates(text), nullptr, /*allow_exceptions=*/false)
+                         : Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return std::nullopt;
   auto cmd = message.find("cmd");
   auto sent_key = message.find("key");

@@ -53,8 +53,8 @@ class WebKitReplySink final : public ReplySink {
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* a = static_cast<Answer*>(data);
-          JSCValue* value = jsc_value_new_string_from_bytes(
-              a->context, g_bytes_new_static(a->text.data(), a->text.size()));
+          // JSON text holds no NUL byte: control characters are escaped.
+          JSCValue* value = jsc_value_new_string(a->context, a->text.c_str());
           webkit_script_message_reply_return_value(a->reply, value);
           g_object_unref(value);
           return G_SOURCE_REMOVE;

@@ -17,28 +17,28 @@ constexpr std::string_view kScript = R"JS((function () {
     }
     return btoa(text);
   }
+  function decode(answer) {
+    // No answer at all (a reply released unanswered): stay pending.
+    if (typeof answer !== 'string') return new Promise(function () {});
+    var decoded = JSON.parse(answer);
+    if (Object.prototype.hasOwnProperty.call(decoded, 'ok')) return decoded.ok;
+    throw decoded.err;
+  }
+  function failed(error) {
+    throw error && error.message !== undefined ? error.message : error;
+  }
   function invoke(cmd, args, options) {
     if (args === undefined) args = {};
-    return new Promise(function (resolve, reject) {
-      var text;
-      try {
-        var message = { cmd: cmd, key: key };
-        if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) message.bytes = toBase64(args);
-        else message.payload = args;
-        text = JSON.stringify(message);
-      } catch (error) {
-        reject(String(error && error.message !== undefined ? error.message : error));
-        return;
-      }
-      channel.postMessage(text).then(function (answer) {
-        if (typeof answer !== 'string') return;
-        var decoded = JSON.parse(answer);
-        if (Object.prototype.hasOwnProperty.call(decoded, 'ok')) resolve(decoded.ok);
-        else reject(decoded.err);
-      }, function (error) {
-        reject(error && error.message !== undefined ? error.message : error);
-      });
-    });
+    var text;
+    try {
+      var message = { cmd: cmd, key: key };
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) message.bytes = toBase64(args);
+      else message.payload = args;
+      text = JSON.stringify(message);
+    } catch (error) {
+      return Promise.reject(String(error && error.message !== undefined ? error.message : error));
+    }
+    return channel.postMessage(text).then(decode, failed);
   }
   Object.defineProperty(window, '__TOVRIK__', {
     value: Object.freeze({ invoke: invoke }),

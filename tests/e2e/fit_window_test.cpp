@@ -323,12 +323,14 @@ class MapWatcher {
         return;
       }
       case MapNotify: {
-        // Selected twice for top-level windows (on the window and on the
-        // root): count the window's own copy only.
-        if (e.xmap.event != e.xmap.window) return;
+        // A top-level window's map is always reported through the root, even
+        // when it happens before this watcher selected the window itself (as
+        // on a busy machine); a window inside a frame only through its own
+        // selection. Count exactly one copy of each.
         auto it = tracks_.find(e.xmap.window);
         if (it == tracks_.end()) return;
         Track& t = it->second;
+        if ((e.xmap.event == root_) != (t.parent == root_)) return;
         if (t.maps++ == 0) {
           t.at_first_map = t.rect;
           for (auto& [id, child] : tracks_) {
@@ -338,8 +340,10 @@ class MapWatcher {
         return;
       }
       case UnmapNotify: {
-        if (e.xunmap.event != e.xunmap.window) return;
-        if (auto it = tracks_.find(e.xunmap.window); it != tracks_.end()) ++it->second.unmaps;
+        auto it = tracks_.find(e.xunmap.window);
+        if (it == tracks_.end()) return;
+        if ((e.xunmap.event == root_) != (it->second.parent == root_)) return;
+        ++it->second.unmaps;
         return;
       }
       default:

@@ -169,7 +169,12 @@ std::string Program::standard_output() {
   return out_;
 }
 
+// Other tests' windows come and go on the shared display while this one walks
+// the window tree: a window gone in between is no error worth ending for.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 X11::X11() {
+  XSetErrorHandler(&ignore_x_error);
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
 }

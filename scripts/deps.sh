@@ -26,6 +26,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Vite 8 needs Node.js 20.19 or newer; say so plainly rather than fail later.
+node_version=$(node -p 'process.versions.node' 2>/dev/null || echo 0)
+if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a==20&&b>=19)?0:1)' 2>/dev/null; then
+  echo "Node.js 20.19 or newer is needed to build the page (found $node_version)." >&2
+  exit 1
+fi
+
 # The page's dependencies, exactly as locked.
 if [[ -f web/package-lock.json ]]; then
   stamp=web/node_modules/.tovrik-lock

@@ -75,9 +75,13 @@ Program::Program(const ProgramOptions& options) {
   // Its own process group, so that the web processes can be ended with it.
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
+  // Through setpriv, so that the program is killed should this test process
+  // die without ending it (a crash, or ctest's time limit); its web
+  // processes leave with it. setpriv execs in place: the pid stays.
+  std::string setpriv = "/usr/bin/setpriv", flag = "--pdeathsig", signal = "KILL";
   std::string exe = options.executable;
-  char* argv[] = {exe.data(), nullptr};
-  int rc = posix_spawn(&pid_, exe.c_str(), &actions, &attr, argv, envp.data());
+  char* argv[] = {setpriv.data(), flag.data(), signal.data(), exe.data(), nullptr};
+  int rc = posix_spawn(&pid_, setpriv.c_str(), &actions, &attr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(out[1]);

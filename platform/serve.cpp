@@ -1,5 +1,7 @@
 #include "platform/serve.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -9,13 +11,6 @@ namespace tovrik::platform {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // How many bytes the sequence at the start of `s` spans: a whole character
 // when `valid`, else the maximal ill-formed prefix that one U+FFFD replaces.
@@ -56,16 +51,6 @@ int utf8_sequence(std::string_view s, bool& valid) {
   return length;
 }
 
-bool ascii_iequal_prefix(std::string_view text, std::string_view upper_prefix) {
-  if (text.size() < upper_prefix.size()) return false;
-  for (size_t i = 0; i < upper_prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper_prefix[i]) return false;
-  }
-  return true;
-}
-
 bool looks_like_html(std::span<const uint8_t> body) {
   std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   const size_t start = text.find_first_not_of("\t\n\f\r ");
@@ -75,7 +60,11 @@ bool looks_like_html(std::span<const uint8_t> body) {
       "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
       "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",  "<BR", "<P",  "<!--"};
   for (std::string_view signature : kSignatures) {
-    if (ascii_iequal_prefix(text, signature)) return true;
+    // A NUL in the text stops the comparison as a mismatch, as it should.
+    if (text.size() >= signature.size() &&
+        g_ascii_strncasecmp(text.data(), signature.data(), signature.size()) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -114,8 +103,8 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && g_ascii_isxdigit(text[i + 1]) && g_ascii_isxdigit(text[i + 2])) {
+      out += static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 + g_ascii_xdigit_value(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

@@ -11,11 +11,12 @@
 namespace tovrik::platform::gtk {
 namespace {
 
-int32_t to_physical(int logical, int scale) {
-  int64_t v = int64_t{logical} * scale;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+int32_t saturate_i32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
+
+int32_t to_physical(int logical, int scale) { return saturate_i32(int64_t{logical} * scale); }
 
 uint32_t to_physical_size(int logical, int scale) {
   return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{logical} * scale, 0, std::numeric_limits<uint32_t>::max()));
@@ -246,11 +247,7 @@ std::optional<PhysicalPosition> GtkShellWindow::frame_position() const {
       py -= extents->top;
     }
   }
-  auto clamp = [](int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  };
-  return PhysicalPosition{clamp(px), clamp(py)};
+  return PhysicalPosition{saturate_i32(px), saturate_i32(py)};
 }
 
 gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {

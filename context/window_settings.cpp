@@ -152,29 +152,22 @@ Problem read(const Json& j, std::vector<T>& out) {
   return std::nullopt;
 }
 
+template <class T>
+Problem read(const Json& j, std::optional<T>& out);
+
 Problem read(const Json& j, WindowEffects& out) {
   if (!j.is_object()) return "expected a map";
   out = {};
   if (j.contains("effects")) {
     if (auto p = read(j["effects"], out.effects)) return p;
   }
-  for (auto [key, slot] : {std::pair{"state", &out.state}}) {
-    if (j.contains(key) && !j[key].is_null()) {
-      std::string s;
-      if (auto p = read(j[key], s)) return p;
-      *slot = s;
-    }
+  if (j.contains("state")) {
+    if (auto p = read(j["state"], out.state)) return p;
   }
-  if (j.contains("radius") && !j["radius"].is_null()) {
-    double r = 0;
-    if (auto p = read(j["radius"], r)) return p;
-    out.radius = r;
+  if (j.contains("radius")) {
+    if (auto p = read(j["radius"], out.radius)) return p;
   }
-  if (j.contains("color") && !j["color"].is_null()) {
-    Color c;
-    if (auto p = read(j["color"], c)) return p;
-    out.color = c;
-  }
+  if (j.contains("color")) return read(j["color"], out.color);
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick
   openbox xserver-xorg-core xserver-xorg-video-dummy
   hyperfine brotli
+  # The interface is Chinese throughout; without a CJK font its texts draw as nothing.
+  fonts-noto-cjk
 )
 
 # Node.js 20 may come from another source than Debian; only add Debian's when absent.

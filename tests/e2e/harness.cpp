@@ -4,16 +4,19 @@
 #include <X11/Xutil.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -177,9 +180,70 @@ std::string Program::standard_output() {
 // the window tree: a window gone in between is no error worth ending for.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-X11::X11() {
+namespace {
+
+// The current environment with DISPLAY replaced, when a name is given.
+std::vector<std::string> environment_on(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!display.empty() && std::strncmp(*e, "DISPLAY=", 8) == 0) continue;
+    env.emplace_back(*e);
+  }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+// Starts a helper with no input, its output thrown away, and (when given)
+// the descriptor `fd3` as its fd 3. Returns its pid, or -1.
+pid_t spawn_helper(std::vector<std::string> args, const std::string& display, int fd3 = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+  std::vector<std::string> env = environment_on(display);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+PrivateDisplay::PrivateDisplay() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  // Well above 3, so that the child's dup2 onto 3 is a real copy.
+  int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+  close(fds[1]);
+  // Through setpriv, so that the server ends with this test process.
+  pid_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten",
+                       "tcp", "-screen", "0", "1920x1080x24"},
+                      "", write_end);
+  close(write_end);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+X11::X11(const std::string& display_name) : display_name_(display_name) {
   XSetErrorHandler(&ignore_x_error);
-  display_ = XOpenDisplay(nullptr);
+  display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
 }
 
@@ -307,6 +371,47 @@ unsigned long X11::wait_pixel(::Window w, int x, int y, unsigned long expected, 
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < deadline);
   return seen;
+}
+
+size_t X11::ink(::Window w, int x, int y, unsigned width, unsigned height) {
+  XImage* image = XGetImage(display_, w, x, y, width, height, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  std::vector<unsigned long> pixels;
+  std::unordered_map<unsigned long, size_t> counts;
+  for (unsigned j = 0; j < height; ++j) {
+    for (unsigned i = 0; i < width; ++i) {
+      pixels.push_back(XGetPixel(image, static_cast<int>(i), static_cast<int>(j)) & 0xFFFFFF);
+      ++counts[pixels.back()];
+    }
+  }
+  XDestroyImage(image);
+  unsigned long background = 0;
+  size_t most = 0;
+  for (auto [colour, count] : counts) {
+    if (count > most) std::tie(background, most) = std::pair{colour, count};
+  }
+  auto channel = [](unsigned long colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
+  size_t ink = 0;
+  for (unsigned long p : pixels) {
+    int distance = 0;
+    for (int shift : {0, 8, 16}) distance = std::max(distance, std::abs(channel(p, shift) - channel(background, shift)));
+    // Well apart from the background, not just a faint edge of anti-aliasing.
+    if (distance > 64) ++ink;
+  }
+  return ink;
+}
+
+bool X11::input(const std::vector<std::string>& xdotool_arguments) {
+  std::vector<std::string> args{"xdotool"};
+  args.insert(args.end(), xdotool_arguments.begin(), xdotool_arguments.end());
+  pid_t pid = spawn_helper(std::move(args), display_name_);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool X11::click(::Window w, int x, int y) {
+  return input({"mousemove", "--window", std::to_string(w), "--sync", std::to_string(x), std::to_string(y), "click",
+                "1"});
 }
 
 void X11::screenshot(::Window w, const std::string& path) {

@@ -71,9 +71,28 @@ struct Geometry {
   bool viewable = false;
 };
 
+// An Xvfb of this test's own. Real input (the XTest extension, as xdotool
+// sends it) goes to whichever window has the focus, and any program that
+// starts on a shared display takes the focus; on a private one the program
+// under test keeps it.
+class PrivateDisplay {
+ public:
+  PrivateDisplay();  // 1920x1080, 24 bits
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  // ":N", or empty when the server did not start.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 class X11 {
  public:
-  X11();  // opens $DISPLAY
+  // Opens the named display, or $DISPLAY when the name is empty.
+  explicit X11(const std::string& display_name = "");
   ~X11();
   Display* display() const { return display_; }
   // Top-level windows of a process whose title equals the text.
@@ -92,10 +111,20 @@ class X11 {
   // time is up (other tests' windows may overlap it on the shared display).
   unsigned long wait_pixel(::Window w, int x, int y, unsigned long expected,
                            std::chrono::milliseconds timeout = 5s);
+  // How many pixels of a rectangle of the client area stand out from the
+  // rectangle's most common colour: the ink of whatever is drawn there.
+  size_t ink(::Window w, int x, int y, unsigned width, unsigned height);
   // A PNG of the window, for a person to look at when a test fails.
   void screenshot(::Window w, const std::string& path);
+  // Real keyboard and pointer input through xdotool, which sends it as the
+  // hardware would (XTest): keys go to the focused window. True when
+  // xdotool succeeded.
+  bool input(const std::vector<std::string>& xdotool_arguments);
+  // A left click at a point of the window's client area.
+  bool click(::Window w, int x, int y);
 
  private:
+  std::string display_name_;
   Display* display_ = nullptr;
 };
 

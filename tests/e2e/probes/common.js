@@ -29,6 +29,27 @@ var probe = {
     history.pushState({}, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   },
+  // Brings an element into view and, once it has stopped moving (a dialog
+  // zooms in), reports the centre of its box, where the test then clicks
+  // with the real pointer.
+  target: async function (name, element) {
+    element.scrollIntoView({ block: 'center', inline: 'center' });
+    var last = '', since = 0;
+    await probe.waitFor(function () {
+      var r = element.getBoundingClientRect();
+      var now = [r.left, r.top, r.width, r.height].join();
+      if (now !== last) {
+        last = now;
+        since = Date.now();
+      }
+      return Date.now() - since >= 200;
+    });
+    var r = element.getBoundingClientRect();
+    return __probe.report({ name: name, x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
+  },
+  sleep: function (ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+  },
   // Runs once per page load; `step` counts loads across reloads.
   onLoad: function (body) {
     var step = Number(sessionStorage.getItem('probe-step') || '0');

@@ -65,7 +65,15 @@ export function SettingsPage() {
   return (
     <div>
       <Title level={3}>设置</Title>
-      <Form form={form} layout="vertical" initialValues={initialSettings} onFinish={saveSettings}>
+      {/* Only the form's own rules apply: the browser's check of the number box
+          would refuse letters with a bubble of its own and block every save. */}
+      <Form
+        form={form}
+        layout="vertical"
+        initialValues={initialSettings}
+        onFinish={saveSettings}
+        noValidate
+      >
         <Card title="API 配置" style={cardStyle}>
           <Form.Item
             name="apiUrl"

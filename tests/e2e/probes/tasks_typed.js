@@ -1,0 +1,28 @@
+// The create-task dialog under the real keyboard and pointer: the test
+// clicks where `target` reports and types; this side reports what followed.
+probe.onLoad(async function () {
+  probe.go('/tasks');
+  await probe.target('create', await probe.waitFor(function () { return probe.byText('button', '创建任务'); }));
+  var select = await probe.waitFor(function () { return document.querySelector('.ant-modal .ant-select-selector'); });
+  await probe.target('type', select);
+  var chosen = await probe.waitFor(function () {
+    var item = document.querySelector('.ant-modal .ant-select-selection-item');
+    return item && item.textContent;
+  }).catch(function () { return null; });
+  var total = document.querySelector('.ant-modal .ant-input-number-input');
+  await probe.target('total', total);
+  // Typed past the maximum, then Tab: held at the bound once the box is left.
+  await probe.waitFor(function () { return document.activeElement !== total && total.value !== '100'; })
+    .catch(function () {});
+  await __probe.report({ name: 'left', type: chosen, total: total.value, focus: document.activeElement.textContent });
+  var row = await probe.waitFor(function () { return document.querySelector('.ant-table-tbody tr[data-row-key]'); })
+    .catch(function () { return null; });
+  // The kit draws a toast within a frame or two; give it far longer.
+  await probe.sleep(1000);
+  await __probe.report({
+    name: 'created',
+    cells: row ? Array.prototype.map.call(row.querySelectorAll('td'), function (td) { return td.textContent.trim(); }) : [],
+    dialogOpen: !!document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal'),
+    toasts: probe.text('.ant-message-notice'),
+  });
+});

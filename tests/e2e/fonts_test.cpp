@@ -1,0 +1,74 @@
+// The Chinese interface as painted: glyphs on the screen, not just text in
+// the page. On a display of the test's own, so that no other window covers
+// the pixels read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+
+struct FontCase {
+  const char* name;
+  bool refuse_cjk_fonts;  // the installed CJK fonts hidden from the program
+};
+
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
+
+class Glyphs : public testing::TestWithParam<FontCase> {};
+
+size_t ink(X11& x, ::Window w, const Json& box) {
+  return x.ink(w, box["x"], box["y"], box["width"], box["height"]);
+}
+
+TEST_P(Glyphs, ChineseTextsHaveInkOnlyWithACjkFont) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  X11 x(display.name());
+  ProgramOptions options{.probe_script = "glyphs.js", .env = {{"DISPLAY", display.name()}}};
+  if (GetParam().refuse_cjk_fonts) {
+    // The machine's own font set, less every CJK font file.
+    std::string config = temp_dir() + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                             "<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n"
+                             "  <selectfont><rejectfont><glob>*CJK*</glob></rejectfont></selectfont>\n"
+                             "</fontconfig>\n";
+    options.env.emplace_back("FONTCONFIG_FILE", config);
+  }
+  Program program(options);
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window) << program.standard_error();
+  auto texts = program.report_named("texts");
+  ASSERT_TRUE(texts) << program.standard_output();
+
+  // The Latin logo shows that the page has been painted at all.
+  const Json& latin = (*texts)["latin"];
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ink(x, *window, latin) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_GT(ink(x, *window, latin), 0u) << "nothing painted";
+
+  // A text counts as painted when at least a tenth of its box is ink; drawn
+  // glyphs give about a third, missing ones none.
+  const bool expected = !GetParam().refuse_cjk_fonts;
+  for (const Json& box : (*texts)["chinese"]) {
+    size_t area = box["width"].get<size_t>() * box["height"].get<size_t>();
+    bool painted = false;
+    // With the font, the glyphs may still be on their way to the screen.
+    auto until = std::chrono::steady_clock::now() + (expected ? 5s : 0s);
+    do {
+      painted = ink(x, *window, box) * 10 >= area && area > 0;
+      if (painted) break;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(painted, expected) << box << ": ink " << ink(x, *window, box) << " of " << area;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, Glyphs,
+                         testing::Values(FontCase{"installed", false}, FontCase{"without_cjk", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,6 +1,5 @@
 // The Chinese interface as painted: glyphs on the screen, not just text in
-// the page. On a display of the test's own, so that no other window covers
-// the pixels read.
+// the page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,15 +19,12 @@ void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
 
 class Glyphs : public testing::TestWithParam<FontCase> {};
 
-size_t ink(X11& x, ::Window w, const Json& box) {
-  return x.ink(w, box["x"], box["y"], box["width"], box["height"]);
+size_t ink(OwnDisplay& own, const Json& box) {
+  return own.x->ink(own.window, box["x"], box["y"], box["width"], box["height"]);
 }
 
 TEST_P(Glyphs, ChineseTextsHaveInkOnlyWithACjkFont) {
-  PrivateDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  X11 x(display.name());
-  ProgramOptions options{.probe_script = "glyphs.js", .env = {{"DISPLAY", display.name()}}};
+  ProgramOptions options{.probe_script = "glyphs.js"};
   if (GetParam().refuse_cjk_fonts) {
     // The machine's own font set, less every CJK font file.
     std::string config = temp_dir() + "/fonts.conf";
@@ -38,17 +34,16 @@ TEST_P(Glyphs, ChineseTextsHaveInkOnlyWithACjkFont) {
                              "</fontconfig>\n";
     options.env.emplace_back("FONTCONFIG_FILE", config);
   }
-  Program program(options);
-  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
-  ASSERT_TRUE(window) << program.standard_error();
-  auto texts = program.report_named("texts");
-  ASSERT_TRUE(texts) << program.standard_output();
+  OwnDisplay own;
+  ASSERT_TRUE(own.start(options));
+  auto texts = own.program->report_named("texts");
+  ASSERT_TRUE(texts) << own.program->standard_output();
 
   // The Latin logo shows that the page has been painted at all.
   const Json& latin = (*texts)["latin"];
   auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (ink(x, *window, latin) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_GT(ink(x, *window, latin), 0u) << "nothing painted";
+  while (ink(own, latin) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_GT(ink(own, latin), 0u) << "nothing painted";
 
   // A text counts as painted when at least a tenth of its box is ink; drawn
   // glyphs give about a third, missing ones none.
@@ -59,11 +54,11 @@ TEST_P(Glyphs, ChineseTextsHaveInkOnlyWithACjkFont) {
     // With the font, the glyphs may still be on their way to the screen.
     auto until = std::chrono::steady_clock::now() + (expected ? 5s : 0s);
     do {
-      painted = ink(x, *window, box) * 10 >= area && area > 0;
+      painted = ink(own, box) * 10 >= area && area > 0;
       if (painted) break;
       std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);
-    EXPECT_EQ(painted, expected) << box << ": ink " << ink(x, *window, box) << " of " << area;
+    EXPECT_EQ(painted, expected) << box << ": ink " << ink(own, box) << " of " << area;
   }
 }
 

@@ -65,6 +65,26 @@ TEST(Pages, AddAnAccountThenStartAndStopABrowserSession) {
   EXPECT_NE(stopped.find("URL: https://example.test/"), std::string::npos) << stopped;
 }
 
+// At the window's smallest size the table scrolls inside its card: the
+// content area keeps its width, no column title breaks into a letter a line,
+// and the row buttons can be scrolled to, also past a 5,000-letter name.
+TEST(Pages, AccountsTableKeepsWithinItsCardAtTheSmallestWindow) {
+  OwnDisplay own;
+  ASSERT_TRUE(own.start({.probe_script = "accounts_narrow.js"}));
+  own.x->resize(own.window, 900, 560);
+  auto narrow = own.program->report_named("narrow", 60s);
+  ASSERT_TRUE(narrow) << own.program->standard_output();
+  EXPECT_EQ((*narrow)["view"], (Json{900, 560}));
+  const Json& widths = (*narrow)["contentWidths"];
+  EXPECT_EQ(widths[0], widths[1]) << "the content area scrolls sideways";
+  EXPECT_LE((*narrow)["cardRight"], (*narrow)["contentRight"]);
+  EXPECT_EQ((*narrow)["headers"], (Json{"名称", "商户ID", "平台", "市场", "状态", "上次同步", "操作"}));
+  EXPECT_EQ((*narrow)["headerLines"], (Json{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ((*narrow)["deleteText"], "删除");
+  EXPECT_EQ((*narrow)["deleteInCard"], true);
+  EXPECT_EQ((*narrow)["deleteHit"], true);
+}
+
 }  // namespace
 
 namespace {

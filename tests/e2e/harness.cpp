@@ -373,6 +373,17 @@ unsigned long X11::wait_pixel(::Window w, int x, int y, unsigned long expected, 
   return seen;
 }
 
+testing::AssertionResult OwnDisplay::start(ProgramOptions options) {
+  if (display.name().empty()) return testing::AssertionFailure() << "Xvfb did not start";
+  x.emplace(display.name());
+  options.env.emplace_back("DISPLAY", display.name());
+  program.emplace(options);
+  auto shown = x->wait_viewable("Tovrik Desktop", program->pid());
+  if (!shown) return testing::AssertionFailure() << "no window\n" << program->standard_error();
+  window = *shown;
+  return testing::AssertionSuccess();
+}
+
 size_t X11::ink(::Window w, int x, int y, unsigned width, unsigned height) {
   XImage* image = XGetImage(display_, w, x, y, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Drives the real program in a real window: starts it, hears its probe's
 // reports, and looks at its window through X11 as a window manager would.
+// GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
@@ -126,6 +128,19 @@ class X11 {
  private:
   std::string display_name_;
   Display* display_ = nullptr;
+};
+
+// The program alone on a display of its own: no other test's window covers
+// its pixels, takes its keyboard focus, or hides it from the web view (which
+// then stops its motions).
+struct OwnDisplay {
+  // Starts the program there; DISPLAY is added to the options.
+  testing::AssertionResult start(ProgramOptions options);
+
+  PrivateDisplay display;
+  std::optional<X11> x;
+  std::optional<Program> program;
+  ::Window window = 0;
 };
 
 // Processes of ours still alive (program and web processes), for leak checks.

@@ -13,34 +13,25 @@ using namespace e2e;
 
 class Typed : public testing::Test {
  protected:
-  void start(const std::string& probe_script) {
-    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-    x_.emplace(display_.name());
-    program_.emplace(ProgramOptions{.probe_script = probe_script, .env = {{"DISPLAY", display_.name()}}});
-    window_ = x_->wait_viewable("Tovrik Desktop", program_->pid());
-    ASSERT_TRUE(window_) << program_->standard_error();
-  }
+  void start(const std::string& probe_script) { ASSERT_TRUE(own.start({.probe_script = probe_script})); }
 
   // Clicks where the probe's report of this name puts its target.
   void click(const std::string& target) {
-    auto where = program_->report_named(target, 30s);
-    ASSERT_TRUE(where) << "no target " << target << "\n" << program_->standard_output();
-    ASSERT_TRUE(x_->click(*window_, (*where)["x"].get<int>(), (*where)["y"].get<int>()));
+    auto where = own.program->report_named(target, 30s);
+    ASSERT_TRUE(where) << "no target " << target << "\n" << own.program->standard_output();
+    ASSERT_TRUE(own.x->click(own.window, (*where)["x"].get<int>(), (*where)["y"].get<int>()));
   }
 
-  void keys(const std::vector<std::string>& xdotool_arguments) { ASSERT_TRUE(x_->input(xdotool_arguments)); }
+  void keys(const std::vector<std::string>& xdotool_arguments) { ASSERT_TRUE(own.x->input(xdotool_arguments)); }
   void type(const std::string& text) { keys({"type", "--delay", "20", text}); }
 
   Json report(const std::string& name) {
-    auto r = program_->report_named(name, 30s);
-    EXPECT_TRUE(r) << "no report " << name << "\n" << program_->standard_output();
+    auto r = own.program->report_named(name, 30s);
+    EXPECT_TRUE(r) << "no report " << name << "\n" << own.program->standard_output();
     return r.value_or(Json::object());
   }
 
-  PrivateDisplay display_;
-  std::optional<X11> x_;
-  std::optional<Program> program_;
-  std::optional<::Window> window_;
+  OwnDisplay own;
 };
 
 std::string without_spaces(std::string text) {

@@ -29,13 +29,11 @@ var probe = {
     history.pushState({}, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   },
-  // Brings an element into view and, once it has stopped moving (a dialog
-  // zooms in), reports the centre of its box, where the test then clicks
-  // with the real pointer.
-  target: async function (name, element) {
-    element.scrollIntoView({ block: 'center', inline: 'center' });
+  // Resolves once the element's box has kept still for 200 ms (a dialog
+  // zooms in and out).
+  still: function (element) {
     var last = '', since = 0;
-    await probe.waitFor(function () {
+    return probe.waitFor(function () {
       var r = element.getBoundingClientRect();
       var now = [r.left, r.top, r.width, r.height].join();
       if (now !== last) {
@@ -44,6 +42,12 @@ var probe = {
       }
       return Date.now() - since >= 200;
     });
+  },
+  // Brings an element into view and, once it keeps still, reports the centre
+  // of its box, where the test then clicks with the real pointer.
+  target: async function (name, element) {
+    element.scrollIntoView({ block: 'center', inline: 'center' });
+    await probe.still(element);
     var r = element.getBoundingClientRect();
     return __probe.report({ name: name, x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
   },
@@ -56,7 +60,7 @@ var probe = {
     sessionStorage.setItem('probe-step', String(step + 1));
     window.addEventListener('load', function () {
       Promise.resolve(body(step)).catch(function (e) {
-        __probe.report({ name: 'error', message: String(e && e.stack || e) });
+        __probe.report({ name: 'error', message: String(e) + (e && e.stack ? '\n' + e.stack : '') });
       });
     });
   },

@@ -81,6 +81,16 @@ export const accountColumns: TableColumnsType<Account> = [
   },
 ];
 
+// At the window's smallest width the table is wider than its card and
+// scrolls inside it. The column titles keep to one line; the typed texts may
+// break anywhere, so that one long name neither widens every row nor the page.
+const typedTextColumns = new Set(['name', 'merchantId']);
+const shownColumns: TableColumnsType<Account> = accountColumns.map((column) => ({
+  ...column,
+  onHeaderCell: () => ({ style: { whiteSpace: 'nowrap' } }),
+  onCell: typedTextColumns.has(String(column.key)) ? () => ({ style: { overflowWrap: 'anywhere' } }) : undefined,
+}));
+
 export function AccountsPage() {
   const [accounts, setAccounts] = useState<Account[]>([]);
   const [modalOpen, setModalOpen] = useState(false);
@@ -115,8 +125,9 @@ export function AccountsPage() {
       <Card>
         <Table<Account>
           dataSource={accounts}
-          columns={accountColumns}
+          columns={shownColumns}
           rowKey="id"
+          scroll={{ x: true }}
           locale={{ emptyText: '暂无账号，点击"添加账号"开始' }}
         />
       </Card>

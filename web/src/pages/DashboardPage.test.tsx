@@ -1,8 +1,9 @@
+import { StrictMode } from 'react';
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { AppProviders } from '../AppProviders';
 import { DashboardPage } from './DashboardPage';
-import { GREETING, SYSTEM_INFO, deferred, installBridge, type Answer } from '../test/bridge';
+import { GREETING, SYSTEM_INFO, deferred, installBridge, type Answer, type Deferred } from '../test/bridge';
 
 const SYSTEM_LINE = '系统: windows (x86_64) | 版本: 0.0.2';
 
@@ -91,21 +92,39 @@ describe('DashboardPage', () => {
     expect(within(card as HTMLElement).getByText(SYSTEM_LINE)).toBeInTheDocument();
   });
 
-  it('drops answers that arrive after the page has been left', async () => {
-    const greet = deferred<string>();
-    const info = deferred<typeof SYSTEM_INFO>();
+  it('drops the answers of an effect run that has been cleaned up', async () => {
+    // After a real unmount React ignores late answers by itself, so this is
+    // seen through strict mode instead: React runs the effect, cleans it up
+    // and runs it again on the same page. Answers to the first run, arriving
+    // last, must not replace those of the run that stays.
+    const calls: Record<string, Deferred<unknown>[]> = { get_system_info: [], greet: [] };
     window.__TOVRIK__ = {
-      invoke: (cmd) => (cmd === 'greet' ? greet.promise : info.promise),
+      invoke: (cmd) => {
+        const answer = deferred<unknown>();
+        calls[cmd].push(answer);
+        return answer.promise;
+      },
     };
-    const errors = vi.spyOn(console, 'error');
-    const view = renderDashboard();
-    view.unmount();
+    render(
+      <StrictMode>
+        <AppProviders>
+          <DashboardPage />
+        </AppProviders>
+      </StrictMode>,
+    );
+    expect(calls.greet).toHaveLength(2);
+    const [cleanedUp, current] = [0, 1];
     await act(async () => {
-      greet.resolve(GREETING);
-      info.resolve(SYSTEM_INFO);
+      calls.greet[current].resolve(GREETING);
+      calls.get_system_info[current].resolve(SYSTEM_INFO);
     });
-    expect(errors).not.toHaveBeenCalled();
-    errors.mockRestore();
+    await act(async () => {
+      calls.greet[cleanedUp].resolve('Hello from before the clean-up');
+      calls.get_system_info[cleanedUp].resolve({ os: 'stale', arch: 'stale', version: 'stale' });
+    });
+    expect(greetingCard()).not.toBeNull();
+    expect(screen.getByText(SYSTEM_LINE)).toBeInTheDocument();
+    expect(screen.queryByText('Hello from before the clean-up')).toBeNull();
   });
 
   it('calls the host again on every mount', () => {

@@ -1,5 +1,5 @@
-import { render, screen, within } from '@testing-library/react';
-import { Table } from 'antd';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import { Table, message } from 'antd';
 import { App } from '../App';
 import { TasksPage, taskColumns, taskPercent, type Task } from './TasksPage';
 import {
@@ -33,6 +33,8 @@ function renderPage() {
   );
   return user;
 }
+
+const toasts = () => [...document.querySelectorAll('.ant-message-notice')].map((n) => n.textContent);
 
 const typeSelect = () => dialogSelect(0);
 const totalInput = () => within(dialog()!).getByRole('spinbutton');
@@ -105,7 +107,12 @@ describe('TasksPage', () => {
       'aria-label',
       'play-circle',
     );
-    expect(document.querySelector('.ant-message')).toBeNull();
+    // The kit draws toasts later, in the order they were asked for: once a
+    // toast asked for now is drawn, one from the creation would be too.
+    message.info('marker');
+    await waitFor(() => expect(toasts()).toContain('marker'));
+    expect(toasts()).toEqual(['marker']);
+    message.destroy();
 
     // Reopened: no type and 100 again, no message left.
     await openDialog(user);

@@ -231,7 +231,7 @@ class GtkApplication final : public Application, public App {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(GTK_WIDGET(window));
 
-    auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view);
+    auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view, record.x && record.y);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApplication::on_window_destroyed), this);
     windows_.push_back(shell_window);
     ++open_windows_;

@@ -24,7 +24,8 @@ struct FrameExtents {
 
 class GtkShellWindow final : public Window {
  public:
-  GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view);
+  // `placed`: the window was given a position of its own before this.
+  GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view, bool placed);
   ~GtkShellWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -66,6 +67,7 @@ class GtkShellWindow final : public Window {
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   bool destroyed_ = false;
+  bool placed_;  // moved to a position of its own
 };
 
 Monitor monitor_of(GdkMonitor* monitor);

@@ -81,8 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The same bar as a plain strut claims the whole bottom edge.
         StrutCase{"plain_strut_covers_every_monitor_along_its_edge", kWide, {kHd, kRight},
                   {plain({0, 0, 0, 400})}, {{{0, 0}, {1920, 680}}, {{1920, 0}, {1280, 680}}}},
-        StrutCase{"partial_range_beside_a_monitor_misses_it", kWide, {kHd, kRight},
-                  {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, kLast})}, {{{0, 0}, {1920, 1040}}, kRight}},
+        StrutCase{"partial_ranges_beside_a_monitor_miss_it", kWide, {kHd, kRight},
+                  {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, kLast}),
+                   partial({0, 0, 28, 0, 0, 0, 0, 0, 0, kLast, 0, 0})},
+                  {{{0, 28}, {1920, 1012}}, kRight}},
         StrutCase{"stacked_bars_on_the_lower_monitor", kTall, {kHd, kBelow},
                   {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1279}),
                    partial({48, 0, 0, 0, 1080, 1799, 0, 0, 0, 0, 0, 0})},
@@ -90,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The upper monitor is wider: its right-hand bar misses the lower one.
         StrutCase{"stacked_bar_on_the_wider_upper_monitor", kTall, {kHd, kBelow},
                   {partial({0, 30, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})}, {{{0, 0}, {1890, 1080}}, kBelow}},
+        StrutCase{"stacked_bar_on_the_right_of_the_lower_monitor", kTall, {kHd, {{0, 1080}, {1920, 720}}},
+                  {partial({0, 30, 0, 0, 0, 0, 1080, 1799, 0, 0, 0, 0})}, {kHd, {{0, 1080}, {1890, 720}}}},
+        // The last pixel of a stretch counts: this bar's reaches one row into
+        // the lower monitor.
+        StrutCase{"stretch_ending_on_a_monitors_first_row", kTall, {kHd, kBelow},
+                  {partial({48, 0, 0, 0, 0, 1080, 0, 0, 0, 0, 0, 0})},
+                  {{{48, 0}, {1872, 1080}}, {{48, 1080}, {1232, 720}}}},
         // Bars on the edges where two monitors meet: measured from the
         // screen's edge, each band spans the whole neighbour, which keeps
         // its area.

@@ -149,7 +149,7 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   auto list_cookie = xcb_get_property(connection, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, kMaxClients);
   Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
   Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(connection, list_cookie, nullptr));
-  if (!geometry || !list || list->type != XCB_ATOM_WINDOW || list->format != 32) return std::nullopt;
+  if (!geometry || !list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
   std::span<const uint32_t> clients = items(list.get(), XCB_ATOM_WINDOW);
 
   std::vector<xcb_get_property_cookie_t> cookies;

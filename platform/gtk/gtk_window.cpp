@@ -216,8 +216,9 @@ Monitor monitor_of(GdkMonitor* monitor) {
   return Monitor{*area, static_cast<double>(scale)};
 }
 
-GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view, bool placed)
-    : label_(std::move(label)), window_(window), view_(view), placed_(placed) {
+GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view,
+                               std::optional<GdkPoint> position)
+    : label_(std::move(label)), window_(window), view_(view), requested_position_(position) {
   g_object_ref(window_);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
@@ -256,18 +257,18 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() const {
   if (gdk == nullptr) return std::optional<Monitor>{};
   GdkDisplay* display = gdk_window_get_display(gdk);
   GdkMonitor* monitor = nullptr;
-  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+  if (on_screen()) {
     monitor = gdk_display_get_monitor_at_window(display, gdk);
-  } else if (placed_) {
-    // Not shown yet, GDK keeps the window at the origin: the monitor is the
-    // one where it will open.
-    int x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(window_, &x, &y);
+  } else if (requested_position_) {
+    // Until the window is on screen, X keeps it where it was created, at
+    // the origin: its monitor is the one at the place asked for.
+    int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
-    monitor = gdk_display_get_monitor_at_point(display, x + width / 2, y + height / 2);
+    monitor = gdk_display_get_monitor_at_point(display, requested_position_->x + width / 2,
+                                               requested_position_->y + height / 2);
   }
-  // A window not yet shown and without a place of its own has no monitor:
-  // it opens on the primary one.
+  // A window not on screen yet and without a place of its own has no
+  // monitor: it opens on the primary one.
   if (monitor == nullptr) return std::optional<Monitor>{};
   return std::optional<Monitor>{monitor_of(monitor)};
 }
@@ -336,9 +337,25 @@ Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
   // With north-west gravity the window manager puts the frame's corner, not
   // the client area's, at the given point.
   gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
-  placed_ = true;
-  gtk_window_move(window_, to_logical_position(position.x, scale()), to_logical_position(position.y, scale()));
+  requested_position_ = GdkPoint{to_logical_position(position.x, scale()), to_logical_position(position.y, scale())};
+  gtk_window_move(window_, requested_position_->x, requested_position_->y);
   return success();
+}
+
+bool GtkShellWindow::on_screen() const {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return false;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr) return false;
+  if (!GDK_IS_X11_WINDOW(gdk)) return true;
+  // A window manager adopts a new window unseen, first where X keeps it,
+  // and maps the frame only once it has placed it; until then the window
+  // is not viewable.
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(display);
+  const int ok = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk), &attributes);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return ok != 0 && attributes.map_state == IsViewable;
 }
 
 Status GtkShellWindow::show() {

@@ -46,33 +46,41 @@ platform::Result<SemanticVersion> parse_semantic_version(std::string_view text) 
     }
     *parts[i] = value;
   }
-  // Dot-separated, non-empty identifiers of [0-9A-Za-z-].
-  auto identifiers = [&](std::string& out, const char* what) -> std::optional<platform::Error> {
-    size_t start = at;
-    bool empty_part = true;
+  // Dot-separated, non-empty identifiers of [0-9A-Za-z-]. In the pre-release
+  // part an identifier of digits only is a number and has no leading zero.
+  auto identifiers = [&](std::string& out, const char* what, bool numbers) -> std::optional<platform::Error> {
+    const size_t start = at;
+    size_t segment = at;
+    auto end_segment = [&]() -> std::optional<platform::Error> {
+      const std::string_view part = text.substr(segment, at - segment);
+      if (part.empty()) return platform::Error{std::string("empty identifier segment in ") + what};
+      if (numbers && part.size() > 1 && part[0] == '0' &&
+          part.find_first_not_of("0123456789") == std::string_view::npos) {
+        return platform::Error{std::string("invalid leading zero in ") + what};
+      }
+      return std::nullopt;
+    };
     while (at < text.size() && text[at] != '+') {
-      char c = text[at];
+      const char c = text[at];
       if (c == '.') {
-        if (empty_part) return platform::Error{std::string("empty identifier segment in ") + what};
-        empty_part = true;
-      } else if (is_identifier_char(c)) {
-        empty_part = false;
-      } else {
+        if (auto e = end_segment()) return e;
+        segment = at + 1;
+      } else if (!is_identifier_char(c)) {
         return platform::Error{describe(text, at) + " while parsing " + what};
       }
       ++at;
     }
-    if (empty_part) return platform::Error{std::string("empty identifier segment in ") + what};
+    if (auto e = end_segment()) return e;
     out.assign(text.substr(start, at - start));
     return std::nullopt;
   };
   if (at < text.size() && text[at] == '-') {
     ++at;
-    if (auto e = identifiers(v.pre_release, "pre-release identifier")) return *e;
+    if (auto e = identifiers(v.pre_release, "pre-release identifier", true)) return *e;
   }
   if (at < text.size() && text[at] == '+') {
     ++at;
-    if (auto e = identifiers(v.build_metadata, "build metadata")) return *e;
+    if (auto e = identifiers(v.build_metadata, "build metadata", false)) return *e;
   }
   if (at < text.size()) {
     return platform::Error{describe(text, at) + " after patch version number"};

@@ -1,5 +1,6 @@
 #include "platform/fatal.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +9,14 @@
 namespace tovrik::platform {
 
 void fatal_stop(std::string_view message) {
-  std::string line(message);
+  std::string line;
+  // Off the main thread, the report names the thread that failed.
+  if (gettid() != getpid()) {
+    char name[16] = "";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    line = "thread '" + std::string(name) + "' failed: ";
+  }
+  line += message;
   line.push_back('\n');
   // write(2) rather than stdio: no buffer to flush, safe from any thread.
   const char* p = line.data();

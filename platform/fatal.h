@@ -5,6 +5,8 @@ namespace tovrik::platform {
 
 // Writes the message and a line feed to standard error, then ends the process
 // abnormally at once: nothing is unwound and no clean-up runs, from any thread.
+// On any thread but the main one the message is preceded by
+// "thread '<name>' failed: ".
 [[noreturn]] void fatal_stop(std::string_view message);
 
 }  // namespace tovrik::platform

@@ -219,7 +219,11 @@ class GtkApplication final : public Application, public App {
     }
     gtk_window_set_resizable(window, record.resizable);
     gtk_window_set_decorated(window, record.decorations);
-    if (record.x && record.y) gtk_window_move(window, static_cast<int>(*record.x), static_cast<int>(*record.y));
+    std::optional<GdkPoint> position;
+    if (record.x && record.y) {
+      position = GdkPoint{static_cast<int>(*record.x), static_cast<int>(*record.y)};
+      gtk_window_move(window, position->x, position->y);
+    }
     if (const auto& icon = context_.defaultWindowIcon) {
       GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                    static_cast<int>(icon->width), static_cast<int>(icon->height),
@@ -231,7 +235,7 @@ class GtkApplication final : public Application, public App {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(GTK_WIDGET(window));
 
-    auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view);
+    auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view, position);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApplication::on_window_destroyed), this);
     windows_.push_back(shell_window);
     ++open_windows_;

@@ -1,12 +1,20 @@
 #include "platform/gtk/gtk_window.h"
 
+#include <X11/Xlib-xcb.h>
 #include <gdk/gdkx.h>
+#include <xcb/xcb.h>
 // Xlib defines Status as a macro, which would hide the shell's own Status.
 #undef Status
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/struts.h"
 
 namespace tovrik::platform::gtk {
 namespace {
@@ -97,20 +105,120 @@ std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
   return std::nullopt;
 }
 
+WorkArea to_physical(const GdkRectangle& r, int scale) {
+  return WorkArea{{to_physical(r.x, scale), to_physical(r.y, scale)},
+                  {to_physical_size(r.width, scale), to_physical_size(r.height, scale)}};
+}
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// The 32-bit items of a property reply of the given type; none for a
+// missing property, a vanished window or another type or format.
+std::span<const uint32_t> items(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+  if (reply == nullptr || reply->type != type || reply->format != 32) return {};
+  return {static_cast<const uint32_t*>(xcb_get_property_value(reply)),
+          static_cast<size_t>(xcb_get_property_value_length(reply)) / sizeof(uint32_t)};
+}
+
+struct DesktopStruts {
+  PhysicalSize screen;  // the root window, physical pixels
+  std::vector<Strut> struts;
+};
+
+// The struts of every client that the window manager lists, or none where
+// no manager publishes a client list. The requests of each step go out
+// together before the first answer is awaited, so this takes three round
+// trips however many clients there are.
+std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  xcb_connection_t* connection = XGetXCBConnection(xdisplay);
+  const xcb_window_t root = DefaultRootWindow(xdisplay);
+  auto atom = [&](const char* name) {
+    return static_cast<xcb_atom_t>(gdk_x11_get_xatom_by_name_for_display(display, name));
+  };
+  const xcb_atom_t partial_atom = atom("_NET_WM_STRUT_PARTIAL");
+  const xcb_atom_t plain_atom = atom("_NET_WM_STRUT");
+  // Far more clients than any desktop has; the list is read in one piece.
+  constexpr uint32_t kMaxClients = 1u << 16;
+
+  auto geometry_cookie = xcb_get_geometry(connection, root);
+  auto list_cookie = xcb_get_property(connection, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, kMaxClients);
+  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
+  Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(connection, list_cookie, nullptr));
+  if (!geometry || !list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
+  std::span<const uint32_t> clients = items(list.get(), XCB_ATOM_WINDOW);
+
+  std::vector<xcb_get_property_cookie_t> cookies;
+  cookies.reserve(clients.size());
+  for (uint32_t client : clients) {
+    cookies.push_back(xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12));
+  }
+  DesktopStruts desktop{{geometry->width, geometry->height}, {}};
+  std::vector<uint32_t> without_partial;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookies[i], nullptr));
+    if (auto strut = strut_from_values(items(reply.get(), XCB_ATOM_CARDINAL), true)) {
+      desktop.struts.push_back(*strut);
+    } else {
+      without_partial.push_back(clients[i]);
+    }
+  }
+  cookies.clear();
+  for (uint32_t client : without_partial) {
+    cookies.push_back(xcb_get_property(connection, 0, client, plain_atom, XCB_ATOM_CARDINAL, 0, 4));
+  }
+  for (auto& cookie : cookies) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (auto strut = strut_from_values(items(reply.get(), XCB_ATOM_CARDINAL), false)) desktop.struts.push_back(*strut);
+  }
+  return desktop;
+}
+
+// GDK 3 on X11 applies the desktop's one work-area rectangle to the primary
+// monitor only and gives every other monitor its whole area; and one
+// rectangle cannot describe a bar along a monitor that is shorter or
+// narrower than its neighbour. So with several monitors each one's area is
+// cut by the docked bars' struts, as window managers do. GDK's own answer
+// stands where the manager publishes an area per monitor (_GTK_WORKAREAS,
+// which GDK reads), where no manager lists its clients, and with a single
+// monitor, for which the desktop's rectangle is exact and also holds any
+// space the manager keeps for itself.
+std::optional<WorkArea> work_area_from_struts(GdkMonitor* monitor, int scale) {
+  GdkDisplay* display = gdk_monitor_get_display(monitor);
+  if (!GDK_IS_X11_DISPLAY(display) || gdk_display_get_n_monitors(display) < 2) return std::nullopt;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  if (gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_WORKAREAS"))) {
+    return std::nullopt;
+  }
+  std::optional<DesktopStruts> desktop = read_struts(display);
+  if (!desktop) return std::nullopt;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  return work_area_within(to_physical(geometry, scale), desktop->screen, desktop->struts);
+}
+
 }  // namespace
 
 Monitor monitor_of(GdkMonitor* monitor) {
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  // GDK 3 knows only whole-number scale factors.
+  // GDK 3 knows only whole-number scale factors; it gives monitors in
+  // logical pixels, struts are in the root window's physical ones.
   int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-  return Monitor{WorkArea{{to_physical(area.x, scale), to_physical(area.y, scale)},
-                          {to_physical_size(area.width, scale), to_physical_size(area.height, scale)}},
-                 static_cast<double>(scale)};
+  std::optional<WorkArea> area = work_area_from_struts(monitor, scale);
+  if (!area) {
+    GdkRectangle logical{};
+    gdk_monitor_get_workarea(monitor, &logical);
+    area = to_physical(logical, scale);
+  }
+  return Monitor{*area, static_cast<double>(scale)};
 }
 
-GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view)
-    : label_(std::move(label)), window_(window), view_(view) {
+GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view,
+                               std::optional<GdkPoint> position)
+    : label_(std::move(label)), window_(window), view_(view), requested_position_(position) {
   g_object_ref(window_);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
@@ -147,7 +255,20 @@ Result<std::optional<Monitor>> GtkShellWindow::current_monitor() const {
   if (auto s = alive(); !s) return s.error();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (gdk == nullptr) return std::optional<Monitor>{};
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  GdkMonitor* monitor = nullptr;
+  if (on_screen()) {
+    monitor = gdk_display_get_monitor_at_window(display, gdk);
+  } else if (requested_position_) {
+    // Until the window is on screen, X keeps it where it was created, at
+    // the origin: its monitor is the one at the place asked for.
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    monitor = gdk_display_get_monitor_at_point(display, requested_position_->x + width / 2,
+                                               requested_position_->y + height / 2);
+  }
+  // A window not on screen yet and without a place of its own has no
+  // monitor: it opens on the primary one.
   if (monitor == nullptr) return std::optional<Monitor>{};
   return std::optional<Monitor>{monitor_of(monitor)};
 }
@@ -216,8 +337,25 @@ Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
   // With north-west gravity the window manager puts the frame's corner, not
   // the client area's, at the given point.
   gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
-  gtk_window_move(window_, to_logical_position(position.x, scale()), to_logical_position(position.y, scale()));
+  requested_position_ = GdkPoint{to_logical_position(position.x, scale()), to_logical_position(position.y, scale())};
+  gtk_window_move(window_, requested_position_->x, requested_position_->y);
   return success();
+}
+
+bool GtkShellWindow::on_screen() const {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return false;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr) return false;
+  if (!GDK_IS_X11_WINDOW(gdk)) return true;
+  // A window manager adopts a new window unseen, first where X keeps it,
+  // and maps the frame only once it has placed it; until then the window
+  // is not viewable.
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(display);
+  const int ok = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk), &attributes);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return ok != 0 && attributes.map_state == IsViewable;
 }
 
 Status GtkShellWindow::show() {

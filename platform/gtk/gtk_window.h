@@ -24,7 +24,9 @@ struct FrameExtents {
 
 class GtkShellWindow final : public Window {
  public:
-  GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view);
+  // `position`: where the window was asked to go before this, if anywhere
+  // (logical pixels).
+  GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view, std::optional<GdkPoint> position);
   ~GtkShellWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -58,6 +60,8 @@ class GtkShellWindow final : public Window {
   int scale() const;
   void emit(const WindowEvent& event);
   std::optional<PhysicalPosition> frame_position() const;
+  // Mapped and viewable: placed by the window manager, if there is one.
+  bool on_screen() const;
 
   std::string label_;
   GtkWindow* window_;
@@ -66,6 +70,7 @@ class GtkShellWindow final : public Window {
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   bool destroyed_ = false;
+  std::optional<GdkPoint> requested_position_;  // the frame's corner last asked for, logical pixels
 };
 
 Monitor monitor_of(GdkMonitor* monitor);

@@ -1,6 +1,7 @@
 #include "src/commands/opener.h"
 
 #include <glib.h>
+#include <unicode/uchar.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +42,10 @@ bool is_printable(gunichar c) {
   }
 }
 
-// Characters that join the one before them into a single visible glyph;
-// written out so that an escaped quote or a quote mark can't be hidden.
-bool extends_previous(gunichar c) {
-  GUnicodeType type = g_unichar_type(c);
-  return type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_ENCLOSING_MARK || c == 0x200C || c == 0xFF9E ||
-         c == 0xFF9F;
-}
+// Characters that join the one before them into a single visible glyph
+// (Unicode's Grapheme_Extend, spacing marks among them); written out so that
+// an escaped quote or a quote mark can't be hidden.
+bool extends_previous(gunichar c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND); }
 
 void append_hex_escape(std::string& out, gunichar c) {
   char buffer[16];

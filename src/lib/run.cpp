@@ -29,7 +29,7 @@ struct ContextJob {
 void* context_thread(void* arg) {
   pthread_setname_np(pthread_self(), "create-context");
   auto* job = static_cast<ContextJob*>(arg);
-  job->result.emplace(context::context_thread_entry(std::move(job->assets)));
+  job->result.emplace(seams::context_thread_entry(std::move(job->assets)));
   return nullptr;
 }
 

@@ -3,11 +3,13 @@
 // program links its own definitions.
 #include <pthread.h>
 
+#include "context/context.h"
 #include "platform/builder.h"
 
 namespace tovrik::lib::seams {
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg);
 void extend_builder(platform::Builder& builder);
+context::Context context_thread_entry(context::EmbeddedAssetTable assets);
 
 }  // namespace tovrik::lib::seams

@@ -1,5 +1,7 @@
 #include "src/lib/seams.h"
 
+#include <utility>
+
 namespace tovrik::lib::seams {
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
@@ -7,5 +9,9 @@ int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(
 }
 
 void extend_builder(platform::Builder&) {}
+
+context::Context context_thread_entry(context::EmbeddedAssetTable assets) {
+  return context::context_thread_entry(std::move(assets));
+}
 
 }  // namespace tovrik::lib::seams

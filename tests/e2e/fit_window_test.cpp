@@ -1,8 +1,7 @@
-// The main window's fit on a real X server with two monitors and a window
-// manager: Xorg with the dummy driver (a 1368x768 primary monitor and a
-// smaller 1280x720 one to its right) and openbox, which draws real frames
-// and keeps a 40-pixel band free at the bottom, so the primary monitor's
-// work area is 1368x728. Each test starts and stops its own servers.
+// The main window's fit on a real X server with two monitors, a window
+// manager and docked panels: Xorg with the dummy driver, openbox, which
+// draws real frames, and panels of the test's own that reserve space with
+// _NET_WM_STRUT_PARTIAL. Each layout starts and stops its own servers.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
@@ -32,8 +31,43 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kPrimaryWidth = 1368, kPrimaryHeight = 768, kBottomBand = 40;
-constexpr int kSecondWidth = 1280, kSecondHeight = 720;
+// DUMMY0, the first monitor, is always 1368x768 at the origin.
+constexpr int kFirstWidth = 1368, kFirstHeight = 768;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+enum class Edge { Left, Right, Top, Bottom };
+
+// A docked bar along one edge of a monitor.
+struct PanelSpec {
+  Rect monitor;
+  Edge edge;
+  int thickness;
+};
+
+struct Layout {
+  const char* name;
+  const char* second_mode;  // DUMMY1's mode
+  const char* placement;    // DUMMY1 relative to DUMMY0: --right-of, --below
+  const char* primary;      // DUMMY0 or DUMMY1
+  std::vector<PanelSpec> panels;
+  // The work areas that the fit must use: each monitor less its own bars.
+  Rect primary_area;
+  Rect other_area;
+  // A size the user gives the window on the primary monitor: larger than
+  // a fit would make it, and it stays clear of the monitor's edges when the
+  // window stands 20, 30 from the work area's corner.
+  int user_width, user_height;
+};
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
 std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& extra) {
   std::vector<std::string> env;
@@ -115,10 +149,69 @@ std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
   return out;
 }
 
-// A private Xorg with two monitors and openbox on it.
+std::vector<unsigned long> client_list(Display* d) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+// A dock window along an edge of a monitor that reserves its band as a
+// panel does: _NET_WM_STRUT_PARTIAL, measured from the screen's edges, and
+// a plain _NET_WM_STRUT for managers that know only that one.
+::Window make_panel(Display* d, const PanelSpec& p) {
+  const long sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  const Rect& m = p.monitor;
+  const int t = p.thickness;
+  Rect r;
+  long partial[12] = {};
+  switch (p.edge) {
+    case Edge::Left:
+      r = {m.x, m.y, t, m.height};
+      partial[0] = m.x + t, partial[4] = m.y, partial[5] = m.y + m.height - 1;
+      break;
+    case Edge::Right:
+      r = {m.x + m.width - t, m.y, t, m.height};
+      partial[1] = sw - r.x, partial[6] = m.y, partial[7] = m.y + m.height - 1;
+      break;
+    case Edge::Top:
+      r = {m.x, m.y, m.width, t};
+      partial[2] = m.y + t, partial[8] = m.x, partial[9] = m.x + m.width - 1;
+      break;
+    case Edge::Bottom:
+      r = {m.x, m.y + m.height - t, m.width, t};
+      partial[3] = sh - r.y, partial[10] = m.x, partial[11] = m.x + m.width - 1;
+      break;
+  }
+  ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                                   static_cast<unsigned>(r.height), 0, 0, 0x404040);
+  Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dock), 1);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(partial), 12);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(partial), 4);
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+// A private Xorg with two monitors laid out as asked, openbox on it, and
+// the layout's panels.
 class TwoMonitorDesktop {
  public:
-  TwoMonitorDesktop() : dir_(temp_dir()) {
+  explicit TwoMonitorDesktop(const Layout& layout) : dir_(temp_dir()) {
     {
       std::ofstream conf(dir_ + "/xorg.conf");
       conf << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\n"
@@ -127,17 +220,16 @@ class TwoMonitorDesktop {
               "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
               "  VertRefresh 5.0 - 200.0\nEndSection\n"
               "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
-              "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
-              "    Modes \"1368x768\"\n  EndSubSection\nEndSection\n";
+              "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 2048\n"
+              "    Modes \""
+           << kFirstWidth << "x" << kFirstHeight << "\"\n  EndSubSection\nEndSection\n";
       std::ofstream rc(dir_ + "/rc.xml");
       rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-            "  <margins><top>0</top><bottom>"
-         << kBottomBand
-         << "</bottom><left>0</left><right>0</right></margins>\n"
             "  <desktops><number>1</number></desktops>\n</openbox_config>\n";
     }
     std::filesystem::create_directories(dir_ + "/conf.d");
 
+    // -displayfd: the server takes a free display number and says which.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     xorg_ = spawn({"Xorg", "-displayfd", "3", "-config", dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d",
@@ -157,10 +249,10 @@ class TwoMonitorDesktop {
 
     const std::vector<std::pair<std::string, std::string>> env{{"DISPLAY", display_}};
     const std::string xrandr_log = dir_ + "/xrandr.out";
-    const std::string second = std::to_string(kSecondWidth) + "x" + std::to_string(kSecondHeight);
-    if (!run({"xrandr", "--addmode", "DUMMY1", second}, env, xrandr_log) ||
-        !run({"xrandr", "--output", "DUMMY1", "--mode", second, "--right-of", "DUMMY0"}, env, xrandr_log) ||
-        !run({"xrandr", "--output", "DUMMY0", "--primary"}, env, xrandr_log)) {
+    if (!run({"xrandr", "--addmode", "DUMMY1", layout.second_mode}, env, xrandr_log) ||
+        !run({"xrandr", "--output", "DUMMY1", "--mode", layout.second_mode, layout.placement, "DUMMY0"}, env,
+             xrandr_log) ||
+        !run({"xrandr", "--output", layout.primary, "--primary"}, env, xrandr_log)) {
       error_ = "xrandr failed: " + log("xrandr.out");
       return;
     }
@@ -185,27 +277,32 @@ class TwoMonitorDesktop {
       return;
     }
 
+    // The panels live as long as this connection. They are mapped before
+    // the manager starts, which takes up every window already mapped.
+    panels_ = XOpenDisplay(display_.c_str());
+    if (panels_ == nullptr) {
+      error_ = "cannot open " + display_;
+      return;
+    }
+    std::vector<::Window> panels;
+    for (const PanelSpec& spec : layout.panels) panels.push_back(make_panel(panels_, spec));
     openbox_ = spawn({"openbox", "--config-file", dir_ + "/rc.xml"},
                      {{"DISPLAY", display_}, {"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, {"XDG_CACHE_HOME", dir_},
                       {"XDG_DATA_HOME", dir_}},
                      dir_ + "/openbox.out");
-    Display* d = XOpenDisplay(display_.c_str());
-    if (d == nullptr) {
-      error_ = "cannot open " + display_;
-      return;
-    }
-    // Ready once the manager publishes the work area less its bottom band.
+    // Ready once the manager lists every panel among its clients.
     bool ready = wait_for(
         [&] {
-          auto area = cardinals(d, DefaultRootWindow(d), "_NET_WORKAREA");
-          return area.size() >= 4 && area[3] == kPrimaryHeight - kBottomBand;
+          auto clients = client_list(panels_);
+          return std::all_of(panels.begin(), panels.end(),
+                             [&](::Window w) { return std::find(clients.begin(), clients.end(), w) != clients.end(); });
         },
         10s);
-    XCloseDisplay(d);
-    if (!ready) error_ = "openbox did not come up: " + log("openbox.out");
+    if (!ready) error_ = "openbox did not take the panels: " + log("openbox.out");
   }
 
   ~TwoMonitorDesktop() {
+    if (panels_ != nullptr) XCloseDisplay(panels_);
     stop(openbox_);
     stop(xorg_);
   }
@@ -222,20 +319,12 @@ class TwoMonitorDesktop {
   std::string dir_;
   std::string display_;
   std::string error_;
+  Display* panels_ = nullptr;
   pid_t xorg_ = -1;
   pid_t openbox_ = -1;
 };
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
-  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
 
 // Watches every top-level window from before the program starts: how often
 // each is mapped, and what the frame and the client looked like at the
@@ -427,13 +516,34 @@ Rect frame_corner_and_client_size(const Seen& s) {
   return {s.frame_rect.x, s.frame_rect.y, s.client_rect.width, s.client_rect.height};
 }
 
+// Work areas worked out from each layout: the monitor less its own panels.
+const Layout kLayouts[] = {
+    {"primary_at_the_origin_with_a_panel", "1280x720", "--right-of", "DUMMY0",
+     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Bottom, 40}}, {0, 0, 1368, 728}, {1368, 0, 1280, 720}, 1200, 640},
+    // The bar along the bottom of the shorter monitor, which is not the
+    // primary, must not shorten the primary beside it.
+    {"primary_right_of_a_smaller_monitor_with_a_panel", "1920x1080", "--right-of", "DUMMY1",
+     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Bottom, 40}}, {1368, 0, 1920, 1080}, {0, 0, 1368, 728}, 1200, 960},
+    // Stacked, the lower one the primary; each monitor has a bar of its
+    // own, which must not reach the other one.
+    {"stacked_primary_below_with_a_panel_on_each",
+     "1280x720",
+     "--below",
+     "DUMMY1",
+     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Left, 48}, {{0, kFirstHeight, 1280, 720}, Edge::Bottom, 40}},
+     {0, 768, 1280, 680},
+     {48, 0, 1320, 768},
+     1200,
+     620},
+};
+
 class FitWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void open(const Layout& layout) {
     if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) {
       GTEST_SKIP() << "the dummy video driver is not installed (xserver-xorg-video-dummy)";
     }
-    desktop_ = std::make_unique<TwoMonitorDesktop>();
+    desktop_ = std::make_unique<TwoMonitorDesktop>(layout);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     // The harness's X11 helper and this test talk to the private server.
     setenv("DISPLAY", desktop_->display().c_str(), 1);
@@ -494,28 +604,33 @@ class FitWindow : public ::testing::Test {
   std::unique_ptr<Program> program_;
 };
 
-const Rect kPrimaryWorkArea{0, 0, kPrimaryWidth, kPrimaryHeight - kBottomBand};
-const Rect kSecondWorkArea{kPrimaryWidth, 0, kSecondWidth, kSecondHeight};
+class FitWindowOnLayout : public FitWindow, public ::testing::WithParamInterface<Layout> {
+ protected:
+  void SetUp() override { open(GetParam()); }
+};
 
-TEST_F(FitWindow, ShownOnceFittedThenKeptFittedAcrossMonitors) {
+TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitors) {
+  const Layout& layout = GetParam();
+  const Rect& primary = layout.primary_area;
+  const Rect& other = layout.other_area;
   ::Window client = start();
   ASSERT_NE(client, 0u) << program_->standard_error();
   const Extents f = frame_extents(x_->display(), client);
   ASSERT_GT(f.top, 0) << "openbox should have framed the window";
 
-  // Shown fitted: the configured 1280x800 does not fit 90 % of 1368x728, so
-  // it was shrunk and centred before it was first visible.
-  const Rect first = fitted(kPrimaryWorkArea, 1280, 800, f, 16);
+  // Shown on the primary monitor, fitted there (the configured 1280x800,
+  // shrunk where it does not fit) before it was first visible.
+  const Rect first = fitted(primary, 1280, 800, f, 16);
   Seen seen = look(x_->display(), client);
   EXPECT_EQ(frame_corner_and_client_size(seen), first);
-  EXPECT_LE(seen.frame_rect.width, kPrimaryWorkArea.width * 9 / 10);
-  EXPECT_LE(seen.frame_rect.height, kPrimaryWorkArea.height * 9 / 10);
-  EXPECT_GE(seen.frame_rect.x - kPrimaryWorkArea.x, 16);
-  EXPECT_GE(seen.frame_rect.y - kPrimaryWorkArea.y, 16);
-  EXPECT_GE(kPrimaryWorkArea.x + kPrimaryWorkArea.width - (seen.frame_rect.x + seen.frame_rect.width), 16);
-  EXPECT_GE(kPrimaryWorkArea.y + kPrimaryWorkArea.height - (seen.frame_rect.y + seen.frame_rect.height), 16);
-  EXPECT_LE(std::abs((seen.frame_rect.x - kPrimaryWorkArea.x) -
-                     (kPrimaryWorkArea.x + kPrimaryWorkArea.width - seen.frame_rect.x - seen.frame_rect.width)),
+  EXPECT_LE(seen.frame_rect.width, primary.width * 9 / 10);
+  EXPECT_LE(seen.frame_rect.height, primary.height * 9 / 10);
+  EXPECT_GE(seen.frame_rect.x - primary.x, 16);
+  EXPECT_GE(seen.frame_rect.y - primary.y, 16);
+  EXPECT_GE(primary.x + primary.width - (seen.frame_rect.x + seen.frame_rect.width), 16);
+  EXPECT_GE(primary.y + primary.height - (seen.frame_rect.y + seen.frame_rect.height), 16);
+  EXPECT_LE(std::abs((seen.frame_rect.x - primary.x) -
+                     (primary.x + primary.width - seen.frame_rect.x - seen.frame_rect.width)),
             1);
 
   // At the very moment the frame first became visible, it already stood
@@ -531,19 +646,20 @@ TEST_F(FitWindow, ShownOnceFittedThenKeptFittedAcrossMonitors) {
   ASSERT_TRUE(client_track);
   EXPECT_FALSE(client_track->mapped_before_watched);
 
-  // The user makes it taller than a fit would, then drags it within the
+  // The user makes it larger than a fit would, then drags it within the
   // monitor: no refit, so size and place stay as the user left them.
-  resize(client, 1200, 640);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == 640; }, 5s));
+  const Rect user{primary.x + 20, primary.y + 30, layout.user_width, layout.user_height};
+  resize(client, user.width, user.height);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == user.height; }, 5s));
   settle(client);
-  move(client, 20, 30);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == 20; }, 5s));
+  move(client, user.x, user.y);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == user.x; }, 5s));
   seen = settle(client);
-  EXPECT_EQ(frame_corner_and_client_size(seen), (Rect{20, 30, 1200, 640}));
+  EXPECT_EQ(frame_corner_and_client_size(seen), user);
 
-  // Dragged onto the smaller monitor: refitted there, smaller and centred.
-  move(client, kSecondWorkArea.x + 40, 10);
-  const Rect second = fitted(kSecondWorkArea, 1200, 640, f, 16);
+  // Dragged onto the other monitor: refitted into its work area.
+  move(client, other.x + 40, other.y + 10);
+  const Rect second = fitted(other, user.width, user.height, f, 16);
   EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == second; }, 5s))
       << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << second << "\n"
       << program_->standard_error();
@@ -552,9 +668,9 @@ TEST_F(FitWindow, ShownOnceFittedThenKeptFittedAcrossMonitors) {
   // resize is fitted from the size it knew before.)
   settle(client);
 
-  // And back onto the first one: centred there, its size kept since it fits.
-  move(client, 30, 40);
-  const Rect back = fitted(kPrimaryWorkArea, second.width, second.height, f, 16);
+  // And back onto the primary: centred there, its size kept where it fits.
+  move(client, primary.x + 30, primary.y + 40);
+  const Rect back = fitted(primary, second.width, second.height, f, 16);
   EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == back; }, 5s))
       << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << back << "\n"
       << program_->standard_error();
@@ -568,20 +684,29 @@ TEST_F(FitWindow, ShownOnceFittedThenKeptFittedAcrossMonitors) {
   EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
 }
 
-TEST_F(FitWindow, FitsInPhysicalPixelsAtScaleTwo) {
+INSTANTIATE_TEST_SUITE_P(Layouts, FitWindowOnLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FitWindowAtScaleTwo : public FitWindow {
+ protected:
+  void SetUp() override { open(kLayouts[0]); }
+};
+
+TEST_F(FitWindowAtScaleTwo, FitsInPhysicalPixels) {
   // GDK's whole-number scale: the configured 1280x800 logical pixels are
   // 2560x1600 physical ones, fitted into the same physical work area. A
   // physical size that two does not divide is rounded down.
+  const Rect& primary = kLayouts[0].primary_area;
   ::Window client = start({{"GDK_SCALE", "2"}});
   ASSERT_NE(client, 0u) << program_->standard_error();
   const Extents f = frame_extents(x_->display(), client);
-  Rect want = fitted(kPrimaryWorkArea, 2560, 1600, f, 32);
+  Rect want = fitted(primary, 2560, 1600, f, 32);
   want.width -= want.width % 2;
   want.height -= want.height % 2;
   Seen seen = look(x_->display(), client);
   EXPECT_EQ(frame_corner_and_client_size(seen), want);
-  EXPECT_LE(seen.frame_rect.width, kPrimaryWorkArea.width * 9 / 10);
-  EXPECT_LE(seen.frame_rect.height, kPrimaryWorkArea.height * 9 / 10);
+  EXPECT_LE(seen.frame_rect.width, primary.width * 9 / 10);
+  EXPECT_LE(seen.frame_rect.height, primary.height * 9 / 10);
 }
 
 }  // namespace

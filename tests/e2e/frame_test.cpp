@@ -97,7 +97,7 @@ std::optional<Json> grid_at(Program& program, int width) {
   }
 }
 
-TEST(Dashboard, QuickActionsTakeTwoColumnsUpTo900PixelsAndFourAbove) {
+TEST(Dashboard, QuickActionsAreFramedCellsInTwoColumnsUpTo900PixelsAndFourAbove) {
   X11 x;
   Program program({.probe_script = "grid.js"});
   auto window = x.wait_viewable("Tovrik Desktop", program.pid());
@@ -105,6 +105,12 @@ TEST(Dashboard, QuickActionsTakeTwoColumnsUpTo900PixelsAndFourAbove) {
   auto first = program.report_named("grid");
   ASSERT_TRUE(first) << program.standard_error();
   EXPECT_EQ((*first)["columns"], 4);
+  // Each cell framed by a 1-pixel #DBE0E4 line with 8-pixel corners, over
+  // the kit's own card-grid rule that would leave it square and unframed.
+  const Json side = "1px solid rgb(219, 224, 228)";
+  const Json corner = "8px";
+  const Json frame = {{"sides", {side, side, side, side}}, {"corners", {corner, corner, corner, corner}}};
+  EXPECT_EQ((*first)["frames"], (Json{frame, frame, frame, frame}));
   for (auto [width, columns] : {std::pair{900, 2}, {901, 4}, {900, 2}}) {
     x.resize(*window, static_cast<unsigned>(width), 700);
     auto report = grid_at(program, width);

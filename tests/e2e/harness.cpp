@@ -131,6 +131,9 @@ void Program::read_loop(int fd, bool is_stdout) {
     }
   }
   close(fd);
+  std::lock_guard lock(mutex_);
+  (is_stdout ? out_closed_ : err_closed_) = true;
+  changed_.notify_all();
 }
 
 std::optional<Json> Program::next_report(std::chrono::milliseconds timeout) {
@@ -167,15 +170,18 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
   }
 }
 
-std::string Program::standard_error() {
-  std::lock_guard lock(mutex_);
-  return err_;
+// The program's last words can still sit in the pipe when waitpid reports
+// its end: once it has ended, wait (briefly) for the reader to reach the end
+// of the pipe. A web process that outlives it may hold the pipe open.
+std::string Program::written(const std::string& text, const bool& closed) {
+  std::unique_lock lock(mutex_);
+  if (status_) changed_.wait_for(lock, 2s, [&] { return closed; });
+  return text;
 }
 
-std::string Program::standard_output() {
-  std::lock_guard lock(mutex_);
-  return out_;
-}
+std::string Program::standard_error() { return written(err_, err_closed_); }
+
+std::string Program::standard_output() { return written(out_, out_closed_); }
 
 // Other tests' windows come and go on the shared display while this one walks
 // the window tree: a window gone in between is no error worth ending for.

@@ -52,11 +52,13 @@ class Program {
   std::optional<Json> report_named(const std::string& name, std::chrono::milliseconds timeout = 20s);
   // The wait status once the program has ended, or nothing within the time.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+  // What the program wrote so far; once it has ended, all that it wrote.
   std::string standard_error();
   std::string standard_output();
 
  private:
   void read_loop(int fd, bool is_stdout);
+  std::string written(const std::string& text, const bool& closed);
 
   pid_t pid_ = -1;
   std::optional<int> status_;
@@ -64,6 +66,7 @@ class Program {
   std::condition_variable changed_;
   std::deque<Json> reports_;
   std::string out_, err_;
+  bool out_closed_ = false, err_closed_ = false;
   std::thread out_thread_, err_thread_;
 };
 

@@ -4,6 +4,7 @@
 //   TOVRIK_PROBE_SCRIPT       file whose text runs in the page after the bridge
 //   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
 //   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
+//   TOVRIK_PROBE_FAIL_CONTEXT make the context construction stop with this text
 // Host commands it adds: "__probe_report" (see below) and "__probe_exit".
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "platform/fatal.h"
 #include "platform/result.h"
 #include "src/commands/commands.h"
 #include "src/lib/seams.h"
@@ -49,6 +52,12 @@ std::string read_file(const char* path) {
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
   if (std::getenv("TOVRIK_PROBE_FAIL_THREAD") != nullptr) return EAGAIN;
   return pthread_create(thread, attr, entry, arg);
+}
+
+// Stops the way a failure inside the construction does, on the context thread.
+context::Context context_thread_entry(context::EmbeddedAssetTable assets) {
+  if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_CONTEXT")) platform::fatal_stop(failure);
+  return context::context_thread_entry(std::move(assets));
 }
 
 void extend_builder(platform::Builder& builder) {

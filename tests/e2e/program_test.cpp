@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FatalCase{"thread", {"TOVRIK_PROBE_FAIL_THREAD", "1"},
                   "unable to create thread with 8MiB stack: os error 11 (EAGAIN): Resource temporarily unavailable"},
+        FatalCase{"context", {"TOVRIK_PROBE_FAIL_CONTEXT", "a value fixed by the build did not parse"},
+                  "thread 'create-context' failed: a value fixed by the build did not parse"},
         FatalCase{"setup", {"TOVRIK_PROBE_FAIL_SETUP", "no monitor answered"},
                   "Failed to setup app: error encountered during setup hook: no monitor answered"},
         FatalCase{"display", {"DISPLAY", ":9999"}, "error while running the Tovrik application shell: "}),

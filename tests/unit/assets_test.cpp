@@ -77,6 +77,43 @@ TEST(AssetTable, EmptyMapFindsNothing) {
   EXPECT_TRUE(provider->asset_content_hashes("/index.html").empty());
 }
 
+// Slots worked out by hand apart from this code (SipHash-1-3, 128 bits, key
+// words 0 and the hash key; g = bits 32-63 of the low word, f1 = bits 0-31
+// of it, f2 = bits 0-31 of the high word; (d2 + f1 * d1 + f2) mod 2^32, then
+// mod the entry count). The large d1 values overflow 32 bits, and each key
+// lands on another displacement pair than its neighbours.
+TEST(AssetLookup, KeysLandInTheSlotsComputedApart) {
+  static constexpr Displacement kFivePairs[] = {
+      {0xFFFFFFFB, 7}, {3, 0xFFFFFFF0}, {0x9E3779B9, 12345}, {1, 0}, {0xDEADBEEF, 0xCAFEBABE}};
+  static constexpr Displacement kThreePairs[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0x80000001, 5}, {2, 0}};
+  struct Case {
+    std::span<const Displacement> pairs;
+    uint64_t hash_key;
+    size_t entries;
+    std::string_view key;
+    size_t slot;
+  };
+  const Case cases[] = {
+      {kFivePairs, 0x0123456789abcdefULL, 11, "/index.html", 7},
+      {kFivePairs, 0x0123456789abcdefULL, 11, "/assets/index-CNcSpzTG.css", 2},
+      {kFivePairs, 0x0123456789abcdefULL, 11, "/assets/index-BKYCNynj.js", 1},
+      {kFivePairs, 0x0123456789abcdefULL, 11, "/docs/guide.html", 8},
+      {kFivePairs, 0x0123456789abcdefULL, 11, "", 3},
+      {kThreePairs, 0xffffffffffffffffULL, 7, "/index.html", 6},
+      {kThreePairs, 0xffffffffffffffffULL, 7, "/assets/index-CNcSpzTG.css", 1},
+      {kThreePairs, 0xffffffffffffffffULL, 7, "/assets/index-BKYCNynj.js", 2},
+      {kThreePairs, 0xffffffffffffffffULL, 7, "/caf\xC3\xA9.txt", 3},
+      {kThreePairs, 0xffffffffffffffffULL, 7, "", 0},
+  };
+  for (const Case& c : cases) {
+    // Every other slot holds a key that matches nothing searched here.
+    std::vector<AssetEntry> entries(c.entries, AssetEntry{"/other", {}});
+    entries[c.slot].key = c.key;
+    const PerfectHashMap<AssetEntry> map{c.pairs, entries, c.hash_key};
+    EXPECT_EQ(find_entry(map, c.key), &entries[c.slot]) << '"' << c.key << "\" in " << c.entries << " slots";
+  }
+}
+
 // A table whose entries keep their keys and slots but carry damaged bodies.
 struct DamagedTable {
   std::vector<std::vector<uint8_t>> bodies;

@@ -116,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"0.0", std::nullopt, "end of input"},
                     VersionCase{"01.0.0", std::nullopt, "leading zero"},
                     VersionCase{"1.2.3-", std::nullopt, "empty"},
-                    VersionCase{"18446744073709551616.0.0", std::nullopt, "major"}));
+                    VersionCase{"18446744073709551616.0.0", std::nullopt, "major"},
+                    // Numeric pre-release identifiers have no leading zero;
+                    // alphanumeric ones and build metadata may.
+                    VersionCase{"1.0.0-0", SemanticVersion{1, 0, 0, "0", ""}, ""},
+                    VersionCase{"1.0.0-alpha.0.10", SemanticVersion{1, 0, 0, "alpha.0.10", ""}, ""},
+                    VersionCase{"1.0.0-01a.0a.-01", SemanticVersion{1, 0, 0, "01a.0a.-01", ""}, ""},
+                    VersionCase{"1.0.0+001.01", SemanticVersion{1, 0, 0, "", "001.01"}, ""},
+                    VersionCase{"1.0.0-01", std::nullopt, "leading zero"},
+                    VersionCase{"1.0.0-alpha.01", std::nullopt, "leading zero"},
+                    VersionCase{"1.0.0-00.alpha", std::nullopt, "leading zero"},
+                    VersionCase{"1.0.0-alpha.007+build", std::nullopt, "leading zero"},
+                    VersionCase{"1.0.0-alpha..1", std::nullopt, "empty"}));
 
 }  // namespace

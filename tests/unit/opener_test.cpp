@@ -2,6 +2,7 @@
 // arguments, and the try-in-order rule with real programs on PATH.
 #include "src/commands/opener.h"
 
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -59,22 +60,62 @@ TEST(LauncherList, WindowsListFollowsTheWineVariables) {
 }
 
 TEST(LauncherList, WindowsLaunchersCarryTheAddressAsDescribed) {
-  FakeEnvironment env{{"WINEDEBUG"}, {}};
-  auto list = launcher_list(Target::Windows, "-x y", env.lookup());
-  ASSERT_EQ(list.size(), 3u);
+  // winebrowser takes only the hyphen guard; explorer.exe its switches too.
+  struct Case {
+    std::string address;
+    std::string winebrowser;
+    std::string explorer;
+  };
+  const Case cases[] = {
+      {"-x y", ".\\-x y", ".\\-x y"},
+      {"/select,x", "/select,x", ".\\/select,x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    FakeEnvironment env{{"WINEDEBUG"}, {}};
+    auto list = launcher_list(Target::Windows, c.address, env.lookup());
+    ASSERT_EQ(programs(list), (Strings{"winebrowser", "powershell.exe", "explorer.exe"}));
 
-  EXPECT_EQ(list[0].process.arguments, Strings{".\\-x y"});
-  EXPECT_TRUE(list[0].process.added_environment.empty());
+    EXPECT_EQ(list[0].process.arguments, Strings{c.winebrowser});
+    EXPECT_TRUE(list[0].process.added_environment.empty());
 
-  // The address reaches PowerShell only through its variable, unguarded.
-  EXPECT_EQ(list[1].process.arguments,
-            (Strings{"-NoProfile", "-NonInteractive", "-Command", "Start-Process -FilePath $env:TOVRIK_OPEN_URL"}));
-  EXPECT_EQ(list[1].process.added_environment, (Environment{{"TOVRIK_OPEN_URL", "-x y"}}));
+    // The address reaches PowerShell only through its variable, unguarded.
+    EXPECT_EQ(list[1].process.arguments,
+              (Strings{"-NoProfile", "-NonInteractive", "-Command", "Start-Process -FilePath $env:TOVRIK_OPEN_URL"}));
+    EXPECT_EQ(list[1].process.added_environment, (Environment{{"TOVRIK_OPEN_URL", c.address}}));
 
-  EXPECT_EQ(list[2].process.arguments, Strings{".\\-x y"});
-  EXPECT_TRUE(list[2].process.added_environment.empty());
+    EXPECT_EQ(list[2].process.arguments, Strings{c.explorer});
+    EXPECT_TRUE(list[2].process.added_environment.empty());
 
-  for (const auto& l : list) EXPECT_EQ(l.creation_flags, 0x08000000u) << l.process.program;
+    for (const auto& l : list) EXPECT_EQ(l.creation_flags, 0x08000000u) << l.process.program;
+  }
+}
+
+// The host's own environment: a Wine variable counts when it is there at
+// all, whatever its value, the empty text included.
+TEST(LauncherList, HostEnvironmentDecidesOnWinebrowser) {
+  struct Case {
+    std::optional<std::string> prefix, loader, debug;
+    size_t launchers;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, 2},
+      {"", std::nullopt, std::nullopt, 3},
+      {std::nullopt, "", std::nullopt, 3},
+      {std::nullopt, std::nullopt, "", 3},
+      {std::nullopt, std::nullopt, "-all", 3},
+      {"/home/u/.wine", "", "", 3},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv prefix("WINEPREFIX", c.prefix), loader("WINELOADER", c.loader), debug("WINEDEBUG", c.debug);
+    auto list = launcher_list(Target::Windows, "https://example.com", &host_has_variable);
+    EXPECT_EQ(list.size(), c.launchers) << ::testing::PrintToString(c.prefix) << ::testing::PrintToString(c.loader)
+                                        << ::testing::PrintToString(c.debug);
+    EXPECT_EQ(list.back().process.program, "explorer.exe");
+    if (c.launchers == 3) {
+      EXPECT_EQ(list.front().process.program, "winebrowser");
+    }
+  }
 }
 
 TEST(LauncherList, LinuxUsesTheDesktopOpenersWithOptionLikeAddressesGuarded) {
@@ -160,6 +201,12 @@ TEST(LauncherText, QuotesAndEscapes) {
       {"\xEE\x80\x80", R"("\u{e000}")"},      // private use
       {"e\xCC\x81", R"("e\u{301}")"},         // combining acute accent
       {"\xE2\x83\x9D", R"("\u{20dd}")"},      // enclosing circle
+      // Spacing marks that extend the character before them.
+      {"\xE0\xA6\x95\xE0\xA6\xBE", "\"\xE0\xA6\x95\\u{9be}\""},  // Bengali vowel sign aa
+      {"\xE3\x80\xAE", R"("\u{302e}")"},                      // Hangul single dot tone mark
+      {"\xF0\x9D\x85\xA5", R"("\u{1d165}")"},                  // musical symbol combining stem
+      {"\xEF\xBE\x9E", R"("\u{ff9e}")"},                      // halfwidth voiced sound mark
+      {"\xE0\xA4\x95\xE0\xA4\x83", "\"\xE0\xA4\x95\xE0\xA4\x83\""},  // visarga: a spacing mark that does not extend
       {"\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80", "\"\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80\""},
       {"\xFF" "a", R"("\xffa")"},              // not UTF-8
   };

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,11 +36,283 @@ class CatalogueTest : public ::testing::Test {
 };
 AccessAuthority* CatalogueTest::authority_ = nullptr;
 
-const std::set<std::string> kRuleOnly = {"core:app",    "core:event",     "core:image", "core:menu",
-                                         "core:path",   "core:resources", "core:tray",  "core:webview",
-                                         "core:window", "shell",          "store"};
+// ---- the catalogues, written out from their description -------------------
+//
+// Each catalogue's commands (in byte order) and its default set (in its own
+// order). Every command C has "allow-" + C' allowing [C] and "deny-" + C'
+// denying [C], C' being C with hyphens for underscores. The name of the
+// shell-version command in "core:app" is ours to choose: "shell_version".
+struct CatalogueRow {
+  const char* key;
+  const char* commands;
+  const char* defaults;
+};
+// clang-format off
+const CatalogueRow kCatalogues[] = {
+    {"core",
+     "",
+     "core:path:default core:event:default core:window:default core:webview:default core:app:default "
+     "core:image:default core:resources:default core:menu:default core:tray:default"},
+    {"core:app",
+     "app_hide app_show bundle_type default_window_icon fetch_data_store_identifiers identifier name "
+     "register_listener remove_data_store remove_listener set_app_theme set_dock_visibility shell_version "
+     "version",
+     "allow-version allow-name allow-shell-version allow-identifier allow-bundle-type "
+     "allow-register-listener allow-remove-listener"},
+    {"core:event",
+     "emit emit_to listen unlisten",
+     "allow-listen allow-unlisten allow-emit allow-emit-to"},
+    {"core:image",
+     "from_bytes from_path new rgba size",
+     "allow-new allow-from-bytes allow-from-path allow-rgba allow-size"},
+    {"core:menu",
+     "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
+     "set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu "
+     "set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text",
+     "allow-new allow-append allow-prepend allow-insert allow-remove allow-remove-at allow-items allow-get "
+     "allow-popup allow-create-default allow-set-as-app-menu allow-set-as-window-menu allow-text "
+     "allow-set-text allow-is-enabled allow-set-enabled allow-set-accelerator "
+     "allow-set-as-windows-menu-for-nsapp allow-set-as-help-menu-for-nsapp allow-is-checked "
+     "allow-set-checked allow-set-icon"},
+    {"core:path",
+     "basename dirname extname is_absolute join normalize resolve resolve_directory",
+     "allow-resolve-directory allow-resolve allow-normalize allow-join allow-dirname allow-extname "
+     "allow-basename allow-is-absolute"},
+    {"core:resources",
+     "close",
+     "allow-close"},
+    {"core:tray",
+     "get_by_id new remove_by_id set_icon set_icon_as_template set_menu set_show_menu_on_left_click "
+     "set_temp_dir_path set_title set_tooltip set_visible",
+     "allow-new allow-get-by-id allow-remove-by-id allow-set-icon allow-set-menu allow-set-tooltip "
+     "allow-set-title allow-set-visible allow-set-temp-dir-path allow-set-icon-as-template "
+     "allow-set-show-menu-on-left-click"},
+    {"core:webview",
+     "clear_all_browsing_data create_webview create_webview_window get_all_webviews "
+     "internal_toggle_devtools print reparent set_webview_auto_resize set_webview_background_color "
+     "set_webview_focus set_webview_position set_webview_size set_webview_zoom webview_close webview_hide "
+     "webview_position webview_show webview_size",
+     "allow-get-all-webviews allow-webview-position allow-webview-size allow-internal-toggle-devtools"},
+    {"core:window",
+     "available_monitors center close create current_monitor cursor_position destroy get_all_windows hide "
+     "inner_position inner_size internal_toggle_maximize is_always_on_top is_closable is_decorated "
+     "is_enabled is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized "
+     "is_resizable is_visible maximize minimize monitor_from_point outer_position outer_size "
+     "primary_monitor request_user_attention scale_factor set_always_on_bottom set_always_on_top "
+     "set_background_color set_badge_count set_badge_label set_closable set_content_protected "
+     "set_cursor_grab set_cursor_icon set_cursor_position set_cursor_visible set_decorations set_effects "
+     "set_enabled set_focus set_focusable set_fullscreen set_icon set_ignore_cursor_events set_max_size "
+     "set_maximizable set_min_size set_minimizable set_overlay_icon set_position set_progress_bar "
+     "set_resizable set_shadow set_simple_fullscreen set_size set_size_constraints set_skip_taskbar "
+     "set_theme set_title set_title_bar_style set_visible_on_all_workspaces show start_dragging "
+     "start_resize_dragging theme title toggle_maximize unmaximize unminimize",
+     "allow-get-all-windows allow-scale-factor allow-inner-position allow-outer-position allow-inner-size "
+     "allow-outer-size allow-is-fullscreen allow-is-minimized allow-is-maximized allow-is-focused "
+     "allow-is-decorated allow-is-resizable allow-is-maximizable allow-is-minimizable allow-is-closable "
+     "allow-is-visible allow-is-enabled allow-title allow-current-monitor allow-primary-monitor "
+     "allow-monitor-from-point allow-available-monitors allow-cursor-position allow-theme "
+     "allow-is-always-on-top allow-internal-toggle-maximize"},
+    {"dialog",
+     "message open save",
+     "allow-message allow-save allow-open"},
+    {"fs",
+     "copy_file create exists fstat ftruncate lstat mkdir open read read_dir read_file read_text_file "
+     "read_text_file_lines read_text_file_lines_next remove rename seek size "
+     "start_accessing_security_scoped_resource stat stop_accessing_security_scoped_resource truncate "
+     "unwatch watch write write_file write_text_file",
+     "create-app-specific-dirs read-app-specific-dirs-recursive deny-default"},
+    {"shell",
+     "execute kill open spawn stdin_write",
+     "allow-open"},
+    {"store",
+     "clear delete entries get get_store has keys length load reload reset save set values",
+     "allow-load allow-get-store allow-set allow-get allow-has allow-delete allow-clear allow-reset "
+     "allow-keys allow-values allow-entries allow-length allow-reload allow-save"},
+};
 
-TEST_F(CatalogueTest, FourteenCataloguesInByteWiseKeyOrder) {
+// Permissions outside the naming rule, and the two allow permissions that
+// carry more than the rule gives (these rows take the rule's place).
+struct PermissionRow {
+  const char* key;
+  const char* id;
+  const char* allowed;
+  const char* denied;
+};
+const PermissionRow kOtherPermissions[] = {
+    {"dialog", "allow-ask", "message", ""},
+    {"dialog", "allow-confirm", "message", ""},
+    {"dialog", "deny-ask", "", "message"},
+    {"dialog", "deny-confirm", "", "message"},
+    {"fs", "allow-read-text-file-lines", "read_text_file_lines read_text_file_lines_next", ""},
+    {"fs", "allow-write-file", "write_file open write", ""},
+    {"fs", "read-all",
+     "read_dir read_file read open read_text_file read_text_file_lines read_text_file_lines_next seek stat "
+     "lstat fstat exists watch unwatch", ""},
+    {"fs", "read-dirs", "read_dir stat lstat fstat exists", ""},
+    {"fs", "read-files",
+     "read_file read open read_text_file read_text_file_lines read_text_file_lines_next seek stat lstat "
+     "fstat exists", ""},
+    {"fs", "read-meta", "read_dir stat lstat fstat exists size", ""},
+    {"fs", "write-all",
+     "mkdir create copy_file remove rename truncate ftruncate write write_file write_text_file", ""},
+    {"fs", "write-files", "create copy_file remove rename truncate ftruncate write write_file write_text_file", ""},
+    {"fs", "create-app-specific-dirs", "mkdir scope-app-index", ""},
+    {"fs", "read-app-specific-dirs-recursive",
+     "read_dir read_file read_text_file read_text_file_lines read_text_file_lines_next exists "
+     "scope-app-recursive", ""},
+    {"fs", "scope", "", ""},
+    {"fs", "deny-webview-data-linux", "", ""},
+    {"fs", "deny-webview-data-windows", "", ""},
+};
+
+// The file system's base names and the folder variables each stands for.
+struct FolderRow {
+  const char* base;
+  const char* variables;
+};
+const FolderRow kFsFolders[] = {
+    {"app", "$APPCONFIG $APPDATA $APPLOCALDATA $APPCACHE $APPLOG"},
+    {"appcache", "$APPCACHE"}, {"appconfig", "$APPCONFIG"}, {"appdata", "$APPDATA"}, {"applocaldata", "$APPLOCALDATA"},
+    {"applog", "$APPLOG"}, {"audio", "$AUDIO"}, {"cache", "$CACHE"}, {"config", "$CONFIG"},
+    {"data", "$DATA"}, {"desktop", "$DESKTOP"}, {"document", "$DOCUMENT"}, {"download", "$DOWNLOAD"},
+    {"exe", "$EXE"}, {"font", "$FONT"}, {"home", "$HOME"}, {"localdata", "$LOCALDATA"},
+    {"log", "$LOG"}, {"picture", "$PICTURE"}, {"public", "$PUBLIC"}, {"resource", "$RESOURCE"},
+    {"runtime", "$RUNTIME"}, {"temp", "$TEMP"}, {"template", "$TEMPLATE"}, {"video", "$VIDEO"},
+};
+
+// Each base name B has three scope permissions and six sets; a set pairs a
+// group permission with one of B's scope permissions.
+struct SetPattern {
+  const char* suffix;  // "allow-" + B + suffix
+  const char* group;
+  const char* scope;   // "scope-" + B + scope
+};
+const SetPattern kFsSetPatterns[] = {
+    {"-meta", "read-meta", "-index"},         {"-meta-recursive", "read-meta", "-recursive"},
+    {"-read", "read-all", ""},                {"-read-recursive", "read-all", "-recursive"},
+    {"-write", "write-all", ""},              {"-write-recursive", "write-all", "-recursive"},
+};
+// clang-format on
+
+Strings words(std::string_view text) {
+  Strings out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string joined(const Strings& list) {
+  std::string out = "[";
+  for (const std::string& s : list) out += (out.size() > 1 ? " " : "") + s;
+  return out + "]";
+}
+
+// Every record of every catalogue as one line of text under a name such as
+// "fs permission read-all", so that two catalogues compare record by record.
+using Records = std::map<std::string, std::string>;
+
+std::string permission_line(const std::string& id, const Strings& allowed, const Strings& denied,
+                            const std::optional<std::vector<nlohmann::json>>& scopes) {
+  std::string line = id + " allows " + joined(allowed) + " denies " + joined(denied);
+  if (scopes) {
+    line += " scopes";
+    for (const nlohmann::json& value : *scopes) line += " " + value.dump();
+  }
+  return line;
+}
+
+std::string set_line(const std::string& id, const std::string& description, const Strings& members) {
+  return id + " '" + description + "' " + joined(members);
+}
+
+Records expected_records() {
+  Records r;
+  auto permission = [&r](const std::string& key, const std::string& id, const Strings& allowed, const Strings& denied,
+                         std::optional<std::vector<nlohmann::json>> scopes = std::nullopt) {
+    r[key + " permission " + id] = permission_line(id, allowed, denied, scopes);
+  };
+  for (const CatalogueRow& row : kCatalogues) {
+    r[std::string(row.key) + " default set"] = set_line("default", "", words(row.defaults));
+    for (const std::string& command : words(row.commands)) {
+      std::string suffix = command;
+      for (char& c : suffix) c = c == '_' ? '-' : c;
+      permission(row.key, "allow-" + suffix, {command}, {});
+      permission(row.key, "deny-" + suffix, {}, {command});
+    }
+  }
+  for (const PermissionRow& row : kOtherPermissions) {
+    permission(row.key, row.id, words(row.allowed), words(row.denied));
+  }
+  for (const FolderRow& folder : kFsFolders) {
+    const std::string base = folder.base;
+    std::vector<nlohmann::json> plain, index, recursive;
+    for (const std::string& v : words(folder.variables)) {
+      plain.push_back({{"path", v}});
+      plain.push_back({{"path", v + "/*"}});
+      index.push_back({{"path", v}});
+      recursive.push_back({{"path", v}});
+      recursive.push_back({{"path", v + "/**"}});
+    }
+    permission("fs", "scope-" + base, {}, {}, plain);
+    permission("fs", "scope-" + base + "-index", {}, {}, index);
+    permission("fs", "scope-" + base + "-recursive", {}, {}, recursive);
+    for (const SetPattern& p : kFsSetPatterns) {
+      const std::string id = "allow-" + base + p.suffix;
+      r["fs set " + id] = set_line(id, "", {p.group, "scope-" + base + p.scope});
+    }
+  }
+  r["fs set deny-default"] = set_line("deny-default", "", {"deny-webview-data-linux", "deny-webview-data-windows"});
+  return r;
+}
+
+Records built_records(const AccessAuthority& authority) {
+  Records r;
+  for (const auto& [key, m] : authority.catalogues) {
+    std::string manifest = key + " default set";
+    r[manifest] = m.defaultSet ? set_line(m.defaultSet->identifier, m.defaultSet->description, m.defaultSet->members)
+                               : "absent";
+    if (m.scopeSchema) r[manifest] += " with a scope schema";
+    for (const auto& [id, p] : m.permissions) {
+      std::string& line = r[key + " permission " + id];
+      line = permission_line(p.identifier, p.allowedCommands, p.deniedCommands, p.allowedScopes);
+      if (p.description) line += " description '" + *p.description + "'";
+      if (p.deniedScopes) line += " denied scopes";
+      if (p.platforms) line += " platforms";
+      if (p.version) line += " version";
+    }
+    for (const auto& [id, s] : m.permissionSets) {
+      r[key + " set " + id] = set_line(s.identifier, s.description, s.members);
+    }
+  }
+  return r;
+}
+
+// The built catalogues hold exactly the records written out above: every
+// identifier, command list, scope value and set member, in order, and
+// nothing else (no "default" in a set map, no description, platforms or
+// version anywhere, no scope schema).
+TEST_F(CatalogueTest, EveryRecordIsAsWrittenOut) {
+  const Records expected = expected_records();
+  const Records built = built_records(*authority_);
+  auto e = expected.begin();
+  auto b = built.begin();
+  while (e != expected.end() || b != built.end()) {
+    if (b == built.end() || (e != expected.end() && e->first < b->first)) {
+      ADD_FAILURE() << "missing " << e->first << ": " << e->second;
+      ++e;
+    } else if (e == expected.end() || b->first < e->first) {
+      ADD_FAILURE() << "unexpected " << b->first << ": " << b->second;
+      ++b;
+    } else {
+      EXPECT_EQ(b->second, e->second) << e->first;
+      ++e, ++b;
+    }
+  }
   Strings keys;
   for (const auto& [key, manifest] : authority_->catalogues) keys.push_back(key);
   EXPECT_EQ(keys, (Strings{"core", "core:app", "core:event", "core:image", "core:menu", "core:path", "core:resources",
@@ -93,318 +366,6 @@ TEST_F(CatalogueTest, NoAppManifestNoGrantsNothingInTheTables) {
   EXPECT_TRUE(authority_->scopes.globalScopes.empty());
   EXPECT_TRUE(authority_->scopes.commandScopeIds.empty());
   EXPECT_TRUE(authority_->scopes.scopeObjects.empty());
-}
-
-TEST_F(CatalogueTest, DefaultSetLivesOnlyInItsOwnField) {
-  for (const auto& [key, m] : authority_->catalogues) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(find_permission_set(m, "default"), nullptr);
-    EXPECT_EQ(find_permission(m, "default"), nullptr);
-    ASSERT_TRUE(m.defaultSet.has_value());
-    EXPECT_EQ(m.defaultSet->identifier, "default");
-    EXPECT_EQ(m.defaultSet->description, "");
-    EXPECT_FALSE(m.scopeSchema.has_value());
-  }
-}
-
-TEST_F(CatalogueTest, EveryKeyIsItsRecordsIdentifier) {
-  for (const auto& [key, m] : authority_->catalogues) {
-    for (const auto& [id, p] : m.permissions) EXPECT_EQ(id, p.identifier) << key;
-    for (const auto& [id, s] : m.permissionSets) EXPECT_EQ(id, s.identifier) << key;
-  }
-}
-
-// Every default-set member names something that exists: a permission or set
-// of the same catalogue, or another catalogue's default set.
-TEST_F(CatalogueTest, DefaultMembersResolve) {
-  for (const auto& [key, m] : authority_->catalogues) {
-    for (const std::string& member : m.defaultSet->members) {
-      SCOPED_TRACE(key + " -> " + member);
-      if (key == "core") {
-        ASSERT_TRUE(member.ends_with(":default"));
-        const PermissionManifest* target = authority_->catalogue(member.substr(0, member.size() - 8));
-        ASSERT_NE(target, nullptr);
-        EXPECT_TRUE(target->defaultSet.has_value());
-      } else {
-        EXPECT_TRUE(find_permission(m, member) != nullptr || find_permission_set(m, member) != nullptr);
-      }
-    }
-  }
-}
-
-TEST_F(CatalogueTest, DefaultSetsKeepTheirOwnOrder) {
-  struct Row {
-    const char* key;
-    Strings members;
-  };
-  const Row rows[] = {
-      {"core",
-       {"core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
-        "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"}},
-      {"core:app",
-       {"allow-version", "allow-name", "allow-shell-version", "allow-identifier", "allow-bundle-type",
-        "allow-register-listener", "allow-remove-listener"}},
-      {"core:event", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
-      {"core:path",
-       {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname", "allow-extname",
-        "allow-basename", "allow-is-absolute"}},
-      {"core:webview",
-       {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"}},
-      {"dialog", {"allow-message", "allow-save", "allow-open"}},
-      {"fs", {"create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"}},
-      {"shell", {"allow-open"}},
-      {"store",
-       {"allow-load", "allow-get-store", "allow-set", "allow-get", "allow-has", "allow-delete", "allow-clear",
-        "allow-reset", "allow-keys", "allow-values", "allow-entries", "allow-length", "allow-reload", "allow-save"}},
-  };
-  for (const Row& row : rows) EXPECT_EQ(catalogue(row.key).defaultSet->members, row.members) << row.key;
-
-  const Strings& menu = catalogue("core:menu").defaultSet->members;
-  EXPECT_EQ(menu.front(), "allow-new");
-  EXPECT_EQ(menu.back(), "allow-set-icon");
-  const Strings& tray = catalogue("core:tray").defaultSet->members;
-  EXPECT_EQ(tray.front(), "allow-new");
-  EXPECT_EQ(tray.back(), "allow-set-show-menu-on-left-click");
-  const Strings& window = catalogue("core:window").defaultSet->members;
-  EXPECT_EQ(window.front(), "allow-get-all-windows");
-  EXPECT_EQ(window.back(), "allow-internal-toggle-maximize");
-}
-
-// The catalogues whose default sets name every allow permission they have.
-TEST_F(CatalogueTest, FullDefaultSetsNameEveryAllowPermission) {
-  for (const char* key :
-       {"core:event", "core:image", "core:menu", "core:path", "core:resources", "core:tray", "store"}) {
-    const PermissionManifest& m = catalogue(key);
-    std::set<std::string> allows;
-    for (const auto& [id, p] : m.permissions) {
-      if (id.starts_with("allow-")) allows.insert(id);
-    }
-    const Strings& members = m.defaultSet->members;
-    EXPECT_EQ(std::set<std::string>(members.begin(), members.end()), allows) << key;
-    EXPECT_EQ(members.size(), allows.size()) << key;
-  }
-}
-
-TEST_F(CatalogueTest, NamingRuleSamples) {
-  struct Row {
-    const char* key;
-    const char* command;
-    const char* suffix;
-  };
-  const Row rows[] = {
-      {"core:tray", "set_show_menu_on_left_click", "set-show-menu-on-left-click"},
-      {"core:tray", "set_icon_as_template", "set-icon-as-template"},
-      {"core:app", "shell_version", "shell-version"},
-      {"core:window", "internal_toggle_maximize", "internal-toggle-maximize"},
-      {"core:window", "start_dragging", "start-dragging"},
-      {"core:image", "new", "new"},
-      {"core:menu", "new", "new"},
-      {"core:tray", "new", "new"},
-      {"core:resources", "close", "close"},
-      {"core:window", "close", "close"},
-      {"store", "get_store", "get-store"},
-      {"shell", "stdin_write", "stdin-write"},
-      {"shell", "open", "open"},
-      {"dialog", "open", "open"},
-      {"fs", "read_text_file_lines_next", "read-text-file-lines-next"},
-      {"fs", "start_accessing_security_scoped_resource", "start-accessing-security-scoped-resource"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.key) + " " + row.command);
-    const Permission& allow = permission(row.key, std::string("allow-") + row.suffix);
-    EXPECT_EQ(allow.allowedCommands, Strings{row.command});
-    EXPECT_EQ(allow.deniedCommands, Strings{});
-    const Permission& deny = permission(row.key, std::string("deny-") + row.suffix);
-    EXPECT_EQ(deny.allowedCommands, Strings{});
-    EXPECT_EQ(deny.deniedCommands, Strings{row.command});
-  }
-}
-
-// In the rule-only catalogues every permission names exactly one command in
-// exactly one list, its identifier is formed from it, and its twin exists.
-TEST_F(CatalogueTest, RuleOnlyCataloguesFollowTheRuleThroughout) {
-  for (const std::string& key : kRuleOnly) {
-    const PermissionManifest& m = catalogue(key);
-    size_t allows = 0;
-    for (const auto& [id, p] : m.permissions) {
-      SCOPED_TRACE(key + " " + id);
-      const bool allow = id.starts_with("allow-");
-      ASSERT_TRUE(allow || id.starts_with("deny-"));
-      const Strings& named = allow ? p.allowedCommands : p.deniedCommands;
-      const Strings& other = allow ? p.deniedCommands : p.allowedCommands;
-      ASSERT_EQ(named.size(), 1u);
-      EXPECT_TRUE(other.empty());
-      EXPECT_EQ(named[0].find('-'), std::string::npos);
-      EXPECT_EQ(id, (allow ? "allow-" : "deny-") + permission_suffix(named[0]));
-      const std::string twin = (allow ? "deny-" : "allow-") + permission_suffix(named[0]);
-      EXPECT_NE(find_permission(m, twin), nullptr);
-      allows += allow;
-    }
-    EXPECT_EQ(allows * 2, m.permissions.size()) << key;
-    EXPECT_TRUE(m.permissionSets.empty()) << key;
-  }
-}
-
-TEST_F(CatalogueTest, OptionalFieldsAreAbsentNotEmpty) {
-  for (const auto& [key, m] : authority_->catalogues) {
-    for (const auto& [id, p] : m.permissions) {
-      SCOPED_TRACE(key + " " + id);
-      EXPECT_FALSE(p.description.has_value());
-      EXPECT_FALSE(p.deniedScopes.has_value());
-      EXPECT_FALSE(p.platforms.has_value());
-      EXPECT_FALSE(p.version.has_value());
-      const bool scope_permission = key == "fs" && id.starts_with("scope-");
-      ASSERT_EQ(p.allowedScopes.has_value(), scope_permission);
-      if (scope_permission) {
-        EXPECT_FALSE(p.allowedScopes->empty());
-      }
-    }
-    for (const auto& [id, s] : m.permissionSets) EXPECT_EQ(s.description, "") << key << " " << id;
-  }
-}
-
-TEST_F(CatalogueTest, DialogMessagePermissions) {
-  for (const char* name : {"ask", "confirm", "message"}) {
-    SCOPED_TRACE(name);
-    const Permission& allow = permission("dialog", std::string("allow-") + name);
-    EXPECT_EQ(allow.allowedCommands, Strings{"message"});
-    EXPECT_EQ(allow.deniedCommands, Strings{});
-    const Permission& deny = permission("dialog", std::string("deny-") + name);
-    EXPECT_EQ(deny.allowedCommands, Strings{});
-    EXPECT_EQ(deny.deniedCommands, Strings{"message"});
-  }
-  Strings ids;
-  for (const auto& [id, p] : catalogue("dialog").permissions) ids.push_back(id);
-  EXPECT_EQ(ids, (Strings{"allow-ask", "allow-confirm", "allow-message", "allow-open", "allow-save", "deny-ask",
-                          "deny-confirm", "deny-message", "deny-open", "deny-save"}));
-}
-
-TEST_F(CatalogueTest, FsWidenedAllowPermissionsAndTheirPlainTwins) {
-  EXPECT_EQ(permission("fs", "allow-read-text-file-lines").allowedCommands,
-            (Strings{"read_text_file_lines", "read_text_file_lines_next"}));
-  EXPECT_EQ(permission("fs", "deny-read-text-file-lines").deniedCommands, Strings{"read_text_file_lines"});
-  EXPECT_EQ(permission("fs", "allow-write-file").allowedCommands, (Strings{"write_file", "open", "write"}));
-  EXPECT_EQ(permission("fs", "deny-write-file").deniedCommands, Strings{"write_file"});
-  // The next command's own allow permission is untouched.
-  EXPECT_EQ(permission("fs", "allow-read-text-file-lines-next").allowedCommands, Strings{"read_text_file_lines_next"});
-}
-
-TEST_F(CatalogueTest, FsGroupAndEmptyPermissions) {
-  const Permission& create = permission("fs", "create-app-specific-dirs");
-  EXPECT_EQ(create.allowedCommands, (Strings{"mkdir", "scope-app-index"}));
-  EXPECT_FALSE(create.allowedScopes.has_value());
-  const Permission& read = permission("fs", "read-app-specific-dirs-recursive");
-  EXPECT_EQ(read.allowedCommands.back(), "scope-app-recursive");
-  EXPECT_EQ(read.allowedCommands.size(), 7u);
-  EXPECT_EQ(permission("fs", "read-meta").allowedCommands,
-            (Strings{"read_dir", "stat", "lstat", "fstat", "exists", "size"}));
-  EXPECT_EQ(permission("fs", "read-all").allowedCommands.size(), 14u);
-  EXPECT_EQ(permission("fs", "write-all").allowedCommands.front(), "mkdir");
-  EXPECT_EQ(permission("fs", "write-files").allowedCommands.size(), 9u);
-
-  for (const char* id : {"scope", "deny-webview-data-linux", "deny-webview-data-windows"}) {
-    const Permission& p = permission("fs", id);
-    EXPECT_TRUE(p.allowedCommands.empty()) << id;
-    EXPECT_TRUE(p.deniedCommands.empty()) << id;
-    EXPECT_FALSE(p.allowedScopes.has_value()) << id;
-  }
-  const PermissionSet* deny_default = find_permission_set(catalogue("fs"), "deny-default");
-  ASSERT_NE(deny_default, nullptr);
-  EXPECT_EQ(deny_default->members, (Strings{"deny-webview-data-linux", "deny-webview-data-windows"}));
-  EXPECT_EQ(find_permission(catalogue("fs"), "deny-default"), nullptr);
-
-  const auto& perms = catalogue("fs").permissions;
-  EXPECT_EQ(perms.begin()->first, "allow-copy-file");
-  EXPECT_EQ(perms.rbegin()->first, "write-files");
-  const auto& sets = catalogue("fs").permissionSets;
-  EXPECT_EQ(sets.begin()->first, "allow-app-meta");
-  EXPECT_EQ(sets.rbegin()->first, "deny-default");
-}
-
-Strings paths(const Permission& p) {
-  Strings out;
-  for (const nlohmann::json& v : *p.allowedScopes) {
-    // Exactly one member, "path", holding text.
-    if (!v.is_object() || v.size() != 1 || !v.contains("path") || !v["path"].is_string()) return {"<malformed>"};
-    out.push_back(v["path"].get<std::string>());
-  }
-  return out;
-}
-
-TEST_F(CatalogueTest, FsScopePermissions) {
-  struct Row {
-    const char* id;
-    Strings paths;
-  };
-  const Row rows[] = {
-      {"scope-app",
-       {"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*", "$APPLOCALDATA", "$APPLOCALDATA/*", "$APPCACHE",
-        "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}},
-      {"scope-app-index", {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}},
-      {"scope-app-recursive",
-       {"$APPCONFIG", "$APPCONFIG/**", "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCACHE",
-        "$APPCACHE/**", "$APPLOG", "$APPLOG/**"}},
-      {"scope-appdata", {"$APPDATA", "$APPDATA/*"}},
-      {"scope-localdata-index", {"$LOCALDATA"}},
-      {"scope-template-recursive", {"$TEMPLATE", "$TEMPLATE/**"}},
-      {"scope-exe", {"$EXE", "$EXE/*"}},
-  };
-  for (const Row& row : rows) EXPECT_EQ(paths(permission("fs", row.id)), row.paths) << row.id;
-
-  size_t scope_permissions = 0;
-  for (const auto& [id, p] : catalogue("fs").permissions) {
-    if (!p.allowedScopes) continue;
-    ++scope_permissions;
-    Strings got = paths(p);
-    ASSERT_FALSE(got.empty());
-    EXPECT_NE(got[0], "<malformed>") << id;
-    if (id != "scope-app-index" && id.ends_with("-index")) {
-      EXPECT_EQ(got.size(), 1u) << id;
-    }
-    EXPECT_TRUE(p.allowedCommands.empty() && p.deniedCommands.empty()) << id;
-  }
-  EXPECT_EQ(scope_permissions, 75u);
-
-  // Single folders sort by identifier, unlike the application folders inside "scope-app".
-  auto it = catalogue("fs").permissions.find("scope-appcache");
-  ASSERT_NE(it, catalogue("fs").permissions.end());
-  EXPECT_EQ((++it)->first, "scope-appcache-index");
-  EXPECT_EQ((++it)->first, "scope-appcache-recursive");
-  EXPECT_EQ((++it)->first, "scope-appconfig");
-}
-
-TEST_F(CatalogueTest, FsRuleSetsPairAGroupWithAScope) {
-  const PermissionManifest& fs = catalogue("fs");
-  size_t rule_sets = 0;
-  for (const auto& [id, set] : fs.permissionSets) {
-    if (id == "deny-default") continue;
-    ++rule_sets;
-    SCOPED_TRACE(id);
-    ASSERT_EQ(set.members.size(), 2u);
-    EXPECT_TRUE(set.members[0] == "read-meta" || set.members[0] == "read-all" || set.members[0] == "write-all");
-    const Permission* scope = find_permission(fs, set.members[1]);
-    ASSERT_NE(scope, nullptr);
-    EXPECT_TRUE(scope->allowedScopes.has_value());
-  }
-  EXPECT_EQ(rule_sets, 150u);
-
-  struct Row {
-    const char* id;
-    Strings members;
-  };
-  const Row rows[] = {
-      {"allow-app-meta", {"read-meta", "scope-app-index"}},
-      {"allow-home-meta-recursive", {"read-meta", "scope-home-recursive"}},
-      {"allow-download-read", {"read-all", "scope-download"}},
-      {"allow-temp-read-recursive", {"read-all", "scope-temp-recursive"}},
-      {"allow-video-write", {"write-all", "scope-video"}},
-      {"allow-appcache-write-recursive", {"write-all", "scope-appcache-recursive"}},
-  };
-  for (const Row& row : rows) {
-    const PermissionSet* set = find_permission_set(fs, row.id);
-    ASSERT_NE(set, nullptr) << row.id;
-    EXPECT_EQ(set->members, row.members) << row.id;
-  }
 }
 
 TEST_F(CatalogueTest, SameIdentifierInSeveralCataloguesIsSeparateRecords) {

@@ -22,19 +22,111 @@ TEST(WindowSettings, ProgramRecordEqualsTheReaderOnItsSixOwnValues) {
   EXPECT_EQ(read(six), program);
 }
 
-TEST(WindowSettings, EmptyObjectGivesTheDefaults) {
-  WindowSettings w = read(json::object());
-  EXPECT_EQ(w, WindowSettings{});
-  EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.width, 800.0);
-  EXPECT_EQ(w.height, 600.0);
-  EXPECT_FALSE(w.minWidth);
-  EXPECT_FALSE(w.minHeight);
-  EXPECT_TRUE(w.visible);
-  EXPECT_TRUE(w.create);
-  EXPECT_EQ(w.url, (WindowUrl{WindowUrl::Kind::App, "index.html"}));
-  EXPECT_EQ(w.titleBarStyle, TitleBarStyle::Visible);
-  EXPECT_EQ(w.scrollBarStyle, ScrollBarStyle::Default);
+// Every key of the record in the reader's order, with the reader's default
+// (null: absent) and another value, as JSON text. The default title is the
+// shell's own and not fixed, so it is not checked.
+struct KeyRow {
+  const char* key;
+  const char* fallback;
+  const char* other;
+};
+const KeyRow kKeys[] = {
+    {"label", R"("main")", R"("other")"},
+    {"create", "true", "false"},
+    {"url", R"("index.html")", R"("https://example.com/")"},
+    {"userAgent", "null", R"("agent")"},
+    {"dragDropEnabled", "true", "false"},
+    {"center", "false", "true"},
+    {"x", "null", "1"},
+    {"y", "null", "1"},
+    {"width", "800.0", "1"},
+    {"height", "600.0", "1"},
+    {"minWidth", "null", "1"},
+    {"minHeight", "null", "1"},
+    {"maxWidth", "null", "1"},
+    {"maxHeight", "null", "1"},
+    {"preventOverflow", "null", "true"},
+    {"resizable", "true", "false"},
+    {"maximizable", "true", "false"},
+    {"minimizable", "true", "false"},
+    {"closable", "true", "false"},
+    {"title", nullptr, R"("other")"},
+    {"fullscreen", "false", "true"},
+    {"focus", "true", "false"},
+    {"focusable", "true", "false"},
+    {"transparent", "false", "true"},
+    {"maximized", "false", "true"},
+    {"visible", "true", "false"},
+    {"decorations", "true", "false"},
+    {"alwaysOnBottom", "false", "true"},
+    {"alwaysOnTop", "false", "true"},
+    {"visibleOnAllWorkspaces", "false", "true"},
+    {"contentProtected", "false", "true"},
+    {"skipTaskbar", "false", "true"},
+    {"windowClassname", "null", R"("other")"},
+    {"noRedirectionBitmap", "false", "true"},
+    {"theme", "null", R"("dark")"},
+    {"titleBarStyle", R"("visible")", R"("overlay")"},
+    {"trafficLightPosition", "null", R"({"x": 1, "y": 2})"},
+    {"hiddenTitle", "false", "true"},
+    {"acceptFirstMouse", "false", "true"},
+    {"tabbingIdentifier", "null", R"("other")"},
+    {"additionalBrowserArgs", "null", R"("--other")"},
+    {"shadow", "true", "false"},
+    {"windowEffects", "null", R"({"effects": []})"},
+    {"incognito", "false", "true"},
+    {"parent", "null", R"("other")"},
+    {"proxyUrl", "null", R"("http://proxy:8080/")"},
+    {"zoomHotkeysEnabled", "false", "true"},
+    {"browserExtensionsEnabled", "false", "true"},
+    {"useHttpsScheme", "false", "true"},
+    {"devtools", "null", "true"},
+    {"backgroundColor", "null", "[1, 2, 3]"},
+    {"backgroundThrottling", "null", R"("suspend")"},
+    {"javascriptDisabled", "false", "true"},
+    {"allowLinkPreview", "true", "false"},
+    {"disableInputAccessoryView", "false", "true"},
+    {"dataDirectory", "null", R"("other")"},
+    {"dataStoreIdentifier", "null", "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]"},
+    {"scrollBarStyle", R"("default")", R"("fluentOverlay")"},
+    {"limitNavigationsToAppBoundDomains", "false", "true"},
+    {"activityName", "null", R"("other")"},
+    {"createdByActivityName", "null", R"("other")"},
+    {"requestedBySceneIdentifier", "null", R"("other")"},
+    {"generalAutofillEnabled", "true", "false"},
+};
+
+// The lower-case, hyphenated form of a key of several words.
+std::string hyphenated(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      out += '-';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Reading a key's default back changes nothing, reading another value does,
+// and a key of several words is read in its hyphenated form as well.
+TEST(WindowSettings, EveryKeyWithItsDefault) {
+  const WindowSettings defaults = read(json::object());
+  for (const KeyRow& row : kKeys) {
+    SCOPED_TRACE(row.key);
+    const json other = json::parse(row.other);
+    const WindowSettings changed = read({{row.key, other}});
+    EXPECT_NE(changed, defaults);
+    if (row.fallback != nullptr) {
+      EXPECT_EQ(read({{row.key, json::parse(row.fallback)}}), defaults);
+    }
+    const std::string form = hyphenated(row.key);
+    if (form == row.key) continue;
+    EXPECT_EQ(read({{form, other}}), std::string_view(row.key) == "windowClassname" ? defaults : changed) << form;
+  }
+  EXPECT_EQ(read({{"disable_input_accessory_view", true}}), read({{"disableInputAccessoryView", true}}));
 }
 
 TEST(WindowSettings, AcceptsEveryKeyForm) {

@@ -72,32 +72,122 @@ describe('built page', () => {
     expect(body.trim()).toBe('<div id="root"></div>');
   });
 
-  it('keeps the style sheet as written: ASCII, rule order, colour case, media query', () => {
+  it('keeps the style sheet as written: ASCII, every rule and declaration in order', () => {
     const css = read(sheet);
     expect(/^[\x00-\x7f]*$/.test(css)).toBe(true);
-    const selectors = [...css.replace(/\/\*[\s\S]*?\*\//g, '').matchAll(/([^{}]+)\{/g)].map((m) =>
-      m[1].replace(/\s+/g, ' ').trim(),
-    );
-    expect(selectors).toEqual([
-      '*',
-      'html, body, #root',
-      'body',
-      '::-webkit-scrollbar',
-      '::-webkit-scrollbar-track',
-      '::-webkit-scrollbar-thumb',
-      '::-webkit-scrollbar-thumb:hover',
-      '.app-layout',
-      '.app-sider',
-      '.app-logo',
-      '.app-content',
-      '.platform-quick-actions',
-      '.platform-quick-actions > div',
-      '@media (max-width: 900px)',
-      '.platform-quick-actions',
+    // Whitespace next to commas, child combinators and parentheses is not
+    // significant; everything else (colour case included) is compared as written.
+    const quick = '.platform-quick-actions';
+    const d = (property: string, value: string, important = false) => [property, value, important];
+    expect(parseSheet(css)).toEqual([
+      { media: null, selector: '*', declarations: [d('margin', '0'), d('padding', '0'), d('box-sizing', 'border-box')] },
+      { media: null, selector: 'html,body,#root', declarations: [d('height', '100%'), d('overflow', 'hidden')] },
+      {
+        media: null,
+        selector: 'body',
+        declarations: [
+          d('font-family', '-apple-system,BlinkMacSystemFont,Segoe UI,Roboto,Helvetica Neue,Arial,sans-serif'),
+          d('-webkit-font-smoothing', 'antialiased'),
+          d('-moz-osx-font-smoothing', 'grayscale'),
+        ],
+      },
+      { media: null, selector: '::-webkit-scrollbar', declarations: [d('width', '8px'), d('height', '8px')] },
+      { media: null, selector: '::-webkit-scrollbar-track', declarations: [d('background', '#f1f1f1')] },
+      {
+        media: null,
+        selector: '::-webkit-scrollbar-thumb',
+        declarations: [d('background', '#c1c1c1'), d('border-radius', '4px')],
+      },
+      { media: null, selector: '::-webkit-scrollbar-thumb:hover', declarations: [d('background', '#a1a1a1')] },
+      { media: null, selector: '.app-layout', declarations: [d('height', '100vh')] },
+      { media: null, selector: '.app-sider', declarations: [d('background', '#f8f9fa')] },
+      {
+        media: null,
+        selector: '.app-logo',
+        declarations: [
+          d('height', '64px'),
+          d('display', 'flex'),
+          d('align-items', 'center'),
+          d('justify-content', 'center'),
+          d('color', '#354d69'),
+          d('border-bottom', '1px solid #DBE0E4'),
+          d('box-shadow', 'inset 0 3px #526985'),
+          d('font-size', '18px'),
+          d('font-weight', '700'),
+        ],
+      },
+      {
+        media: null,
+        selector: '.app-content',
+        declarations: [d('padding', '24px'), d('overflow', 'auto'), d('background', '#f3f4f5')],
+      },
+      {
+        media: null,
+        selector: quick,
+        declarations: [d('display', 'grid'), d('grid-template-columns', 'repeat(4,minmax(0,1fr))'), d('gap', '12px')],
+      },
+      // The cells must win over the kit's card-grid rule, which has more weight.
+      {
+        media: null,
+        selector: `${quick}>div`,
+        declarations: [d('border', '1px solid #DBE0E4', true), d('border-radius', '8px', true)],
+      },
+      {
+        media: '(max-width: 900px)',
+        selector: quick,
+        declarations: [d('grid-template-columns', 'repeat(2,minmax(0,1fr))')],
+      },
     ]);
-    expect(css).toContain('border-bottom: 1px solid #DBE0E4;');
-    expect(css).toContain(
-      'font-family: -apple-system, BlinkMacSystemFont, Segoe UI, Roboto, Helvetica Neue, Arial, sans-serif;',
-    );
   });
 });
+
+interface Rule {
+  media: string | null;
+  selector: string;
+  declarations: [string, string, boolean][];
+}
+
+const tidy = (text: string) =>
+  text
+    .replace(/\s+/g, ' ')
+    .replace(/\s*([,>])\s*/g, '$1')
+    .replace(/\(\s+/g, '(')
+    .replace(/\s+\)/g, ')')
+    .trim();
+
+/** The sheet's rules in order, each with its media condition and declarations. */
+function parseSheet(css: string): Rule[] {
+  const rules: Rule[] = [];
+  let media: string | null = null;
+  let selector: string | null = null;
+  const text = css.replace(/\/\*[\s\S]*?\*\//g, '');
+  let rest = text;
+  for (const [whole, before, brace] of text.matchAll(/([^{}]*)([{}])/g)) {
+    rest = rest.slice(whole.length);
+    const prelude = tidy(before);
+    if (brace === '{') {
+      if (selector !== null) throw new Error(`nested block in ${selector}`);
+      if (prelude.startsWith('@media ')) media = prelude.slice('@media '.length);
+      else selector = prelude;
+    } else if (selector !== null) {
+      const declarations = before
+        .split(';')
+        .map((part) => part.trim())
+        .filter(Boolean)
+        .map((part): [string, string, boolean] => {
+          const colon = part.indexOf(':');
+          if (colon < 0) throw new Error(`not a declaration: ${part}`);
+          const value = tidy(part.slice(colon + 1));
+          const important = /!\s*important$/i.test(value);
+          return [part.slice(0, colon).trim(), important ? tidy(value.replace(/!\s*important$/i, '')) : value, important];
+        });
+      rules.push({ media, selector, declarations });
+      selector = null;
+    } else {
+      if (prelude) throw new Error(`text outside a rule: ${prelude}`);
+      media = null;
+    }
+  }
+  if (rest.trim() || selector !== null) throw new Error('unclosed rule');
+  return rules;
+}

@@ -1,0 +1,123 @@
+#include "platform/struts.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace tovrik::platform {
+
+void PrintTo(const WorkArea& a, std::ostream* os) {
+  *os << a.size.width << "x" << a.size.height << "+" << a.position.x << "+" << a.position.y;
+}
+
+namespace {
+
+// A strut as a bar publishes it: the property's values, partial or plain.
+struct Published {
+  bool partial;
+  std::vector<uint32_t> values;
+};
+
+Published partial(std::vector<uint32_t> v) { return {true, std::move(v)}; }
+Published plain(std::vector<uint32_t> v) { return {false, std::move(v)}; }
+
+struct StrutCase {
+  const char* name;
+  PhysicalSize screen;
+  std::vector<WorkArea> monitors;
+  std::vector<Published> struts;
+  std::vector<WorkArea> want;  // one per monitor
+};
+
+void PrintTo(const StrutCase& c, std::ostream* os) { *os << c.name; }
+
+class StrutTest : public ::testing::TestWithParam<StrutCase> {};
+
+TEST_P(StrutTest, EachMonitorLosesOnlyWhatItsBarsReserve) {
+  const StrutCase& c = GetParam();
+  std::vector<Strut> struts;
+  for (const auto& p : c.struts) {
+    auto s = strut_from_values(p.values, p.partial);
+    ASSERT_TRUE(s) << "strut " << struts.size();
+    struts.push_back(*s);
+  }
+  for (size_t i = 0; i < c.monitors.size(); ++i) {
+    EXPECT_EQ(work_area_within(c.monitors[i], c.screen, struts), c.want[i]) << "monitor " << i;
+  }
+}
+
+constexpr uint32_t kLast = 1919;  // last column of a 1920-wide screen
+const WorkArea kHd{{0, 0}, {1920, 1080}};
+// Side by side: a full-HD monitor and a shorter 1280 x 720 one right of it.
+const PhysicalSize kWide{3200, 1080};
+const WorkArea kRight{{1920, 0}, {1280, 720}};
+// Stacked: full HD on top, 1280 x 720 below it.
+const PhysicalSize kTall{1920, 1800};
+const WorkArea kBelow{{0, 1080}, {1280, 720}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StrutTest,
+    ::testing::Values(
+        StrutCase{"no_bars", {1920, 1080}, {kHd}, {}, {kHd}},
+        StrutCase{"bar_on_the_left", {1920, 1080}, {kHd},
+                  {partial({48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})}, {{{48, 0}, {1872, 1080}}}},
+        StrutCase{"bar_on_the_right", {1920, 1080}, {kHd},
+                  {partial({0, 30, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})}, {{{0, 0}, {1890, 1080}}}},
+        StrutCase{"bar_on_the_top", {1920, 1080}, {kHd},
+                  {partial({0, 0, 28, 0, 0, 0, 0, 0, 0, kLast, 0, 0})}, {{{0, 28}, {1920, 1052}}}},
+        StrutCase{"bar_on_the_bottom", {1920, 1080}, {kHd},
+                  {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, kLast})}, {{{0, 0}, {1920, 1040}}}},
+        StrutCase{"bars_on_all_edges_plain", {1920, 1080}, {kHd}, {plain({48, 30, 28, 40})},
+                  {{{48, 28}, {1842, 1012}}}},
+        // A short bar still takes its edge's whole width from the rectangle.
+        StrutCase{"partial_bar_over_part_of_an_edge", {1920, 1080}, {kHd},
+                  {partial({0, 0, 28, 0, 0, 0, 0, 0, 600, 899, 0, 0})}, {{{0, 28}, {1920, 1052}}}},
+        // A bar along the bottom of the shorter monitor lies 360 pixels above
+        // the screen's edge: its partial strut covers only that monitor.
+        StrutCase{"bar_on_the_shorter_monitor_side_by_side", kWide, {kHd, kRight},
+                  {partial({0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 1920, 3199})},
+                  {kHd, {{1920, 0}, {1280, 680}}}},
+        // The same bar as a plain strut claims the whole bottom edge.
+        StrutCase{"plain_strut_covers_every_monitor_along_its_edge", kWide, {kHd, kRight},
+                  {plain({0, 0, 0, 400})}, {{{0, 0}, {1920, 680}}, {{1920, 0}, {1280, 680}}}},
+        StrutCase{"partial_ranges_beside_a_monitor_miss_it", kWide, {kHd, kRight},
+                  {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, kLast}),
+                   partial({0, 0, 28, 0, 0, 0, 0, 0, 0, kLast, 0, 0})},
+                  {{{0, 28}, {1920, 1012}}, kRight}},
+        StrutCase{"stacked_bars_on_the_lower_monitor", kTall, {kHd, kBelow},
+                  {partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1279}),
+                   partial({48, 0, 0, 0, 1080, 1799, 0, 0, 0, 0, 0, 0})},
+                  {kHd, {{48, 1080}, {1232, 680}}}},
+        // The upper monitor is wider: its right-hand bar misses the lower one.
+        StrutCase{"stacked_bar_on_the_wider_upper_monitor", kTall, {kHd, kBelow},
+                  {partial({0, 30, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})}, {{{0, 0}, {1890, 1080}}, kBelow}},
+        StrutCase{"stacked_bar_on_the_right_of_the_lower_monitor", kTall, {kHd, {{0, 1080}, {1920, 720}}},
+                  {partial({0, 30, 0, 0, 0, 0, 1080, 1799, 0, 0, 0, 0})}, {kHd, {{0, 1080}, {1890, 720}}}},
+        // The last pixel of a stretch counts: this bar's reaches one row into
+        // the lower monitor.
+        StrutCase{"stretch_ending_on_a_monitors_first_row", kTall, {kHd, kBelow},
+                  {partial({48, 0, 0, 0, 0, 1080, 0, 0, 0, 0, 0, 0})},
+                  {{{48, 0}, {1872, 1080}}, {{48, 1080}, {1232, 720}}}},
+        // Bars on the edges where two monitors meet: measured from the
+        // screen's edge, each band spans the whole neighbour, which keeps
+        // its area.
+        StrutCase{"bar_between_on_the_left_edge_of_the_right_monitor", {3840, 1080},
+                  {kHd, {{1920, 0}, {1920, 1080}}}, {partial({1968, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+                  {kHd, {{1968, 0}, {1872, 1080}}}},
+        StrutCase{"bar_between_on_the_right_edge_of_the_left_monitor", {3840, 1080},
+                  {kHd, {{1920, 0}, {1920, 1080}}}, {partial({0, 1968, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})},
+                  {{{0, 0}, {1872, 1080}}, {{1920, 0}, {1920, 1080}}}},
+        StrutCase{"bar_between_on_the_top_edge_of_the_lower_monitor", kTall, {kHd, kBelow},
+                  {partial({0, 0, 1112, 0, 0, 0, 0, 0, 0, 1279, 0, 0})}, {kHd, {{0, 1112}, {1280, 688}}}},
+        StrutCase{"bar_between_on_the_bottom_edge_of_the_upper_monitor", kTall, {kHd, kBelow},
+                  {partial({0, 0, 0, 760, 0, 0, 0, 0, 0, 0, 0, kLast})}, {{{0, 0}, {1920, 1040}}, kBelow}}));
+
+TEST(StrutTest, TooFewValuesAreNoStrut) {
+  const std::vector<uint32_t> eleven(11, 5), three(3, 5);
+  EXPECT_FALSE(strut_from_values(eleven, true));
+  EXPECT_FALSE(strut_from_values(three, false));
+}
+
+}  // namespace
+}  // namespace tovrik::platform

@@ -17,6 +17,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/serve.h"
+#include "platform/task_pool.h"
 
 namespace tovrik::platform {
 namespace {
@@ -84,6 +85,7 @@ class GtkApplication final : public Application, public App {
 
   [[noreturn]] void run() override {
     g_idle_add_full(G_PRIORITY_HIGH_IDLE, &GtkApplication::first_ready, this, nullptr);
+    start_task_pool();  // its threads are made now, so no call waits for them
     gtk_main();
     std::exit(exit_code_);
   }
@@ -155,20 +157,25 @@ class GtkApplication final : public Application, public App {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
-    std::optional<BridgeMessage> message;
+    std::optional<Result<BridgeMessage>> message;
     if (jsc_value_is_string(value)) {
       gchar* text = jsc_value_to_string(value);
-      message = parse_bridge_message(text, app->key_);
+      message = read_bridge_message(text, app->key_);
       g_free(text);
     }
     if (!message) {
       // Dropped: holding the reply keeps the page's promise unsettled, which
-      // is all a caller without the key may learn.
+      // is all a caller without the key may learn. One pointer here and
+      // WebKit's small reply record are all that each one costs.
       app->dropped_.push_back(webkit_script_message_reply_ref(reply));
       return TRUE;
     }
-    Invoke call{std::move(message->command), std::move(message->body),
-                Reply(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)))};
+    Reply answer(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)));
+    if (!*message) {
+      answer.reject(message->error().text);
+      return TRUE;
+    }
+    Invoke call{std::move(message->value().command), std::move(message->value().body), std::move(answer)};
     dispatch(DispatchTable{&app->plugins_, app->handler_, &app->context_.accessAuthority, app->authority_lock_},
              std::move(call));
     return TRUE;

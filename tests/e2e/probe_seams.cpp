@@ -25,7 +25,7 @@ namespace {
 // output; everything else goes to the program's own handler.
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
-    const auto* body = std::get_if<platform::Json>(&call.body);
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
     std::string line = "PROBE " + (body && body->is_object() && body->contains("data") ? (*body)["data"].dump()
                                                                                        : std::string("null")) +
                        "\n";

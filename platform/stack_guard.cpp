@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tovrik::platform {
 namespace {
@@ -35,18 +36,44 @@ void write_text(const char* text) {
   }
 }
 
-void on_fault(int signal, siginfo_t* info, void*) {
+// Set while a handler that was there before ours runs, so that if it hands
+// the fault back to us we end the chain instead of going round it.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_in_chain = false;
+
+void on_fault(int signal, siginfo_t* info, void* context);
+
+bool is_ours(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &on_fault;
+}
+
+void default_outcome(int signal, const siginfo_t* info) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  // A fault happens again on return; a signal someone sent is sent again.
+  if (info->si_code <= 0) raise(signal);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context) {
   auto address = reinterpret_cast<uintptr_t>(info->si_addr);
-  if (t_stack_low != 0 && address < t_stack_low + g_page_size &&
-      address + kBelowStack >= t_stack_low) {
+  if (t_stack_low != 0 && address < t_stack_low + g_page_size && address + kBelowStack >= t_stack_low) {
     write_text("\nthread '");
     write_text(t_name[0] != '\0' ? t_name : "<unnamed>");
     write_text("' has overflowed its stack\n");
     std::abort();
   }
-  // Not an overflow: put back what was there before and let it happen again.
-  sigaction(signal, signal == SIGSEGV ? &g_previous_segv : &g_previous_bus, nullptr);
-  if (info->si_code <= 0) raise(signal);  // sent by someone, not a fault: send it again
+  // Not an overflow: whoever handled these faults before us decides.
+  const struct sigaction& previous = signal == SIGSEGV ? g_previous_segv : g_previous_bus;
+  if (t_in_chain || is_ours(previous)) return default_outcome(signal, info);
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    t_in_chain = true;
+    previous.sa_sigaction(signal, info, context);
+    t_in_chain = false;
+    return;
+  }
+  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) return default_outcome(signal, info);
+  previous.sa_handler(signal);
 }
 
 // Records the calling thread's lowest stack address and name.
@@ -85,12 +112,19 @@ void install_stack_overflow_handler() {
   g_page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   remember_this_thread(nullptr);
   give_alt_stack();  // kept for the life of the process
+  put_stack_overflow_handler_first();
+}
+
+void put_stack_overflow_handler_first() {
   struct sigaction action {};
   action.sa_sigaction = &on_fault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, &g_previous_segv);
-  sigaction(SIGBUS, &action, &g_previous_bus);
+  for (auto [signal, previous] : {std::pair{SIGSEGV, &g_previous_segv}, std::pair{SIGBUS, &g_previous_bus}}) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if (!is_ours(current)) sigaction(signal, &action, previous);
+  }
 }
 
 ThreadStackGuard::ThreadStackGuard(const char* name) : alt_stack_(nullptr) {

@@ -10,6 +10,10 @@ namespace tovrik::platform {
 // it first thing on the first thread.
 void install_stack_overflow_handler();
 
+// Puts the handler back in front of fault handlers that a library installed
+// after it (they still get every fault that is no overflow).
+void put_stack_overflow_handler_first();
+
 // Covers the calling thread (one the program starts itself) while it lives,
 // and names it; threads started by libraries are not covered.
 class ThreadStackGuard {

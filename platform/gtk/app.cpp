@@ -17,6 +17,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/serve.h"
+#include "platform/stack_guard.h"
 #include "platform/task_pool.h"
 
 namespace tovrik::platform {
@@ -157,6 +158,13 @@ class GtkApplication final : public Application, public App {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
+    if (!app->handlers_first_) {
+      // JavaScriptCore installs fault handlers of its own, which run on the
+      // faulting stack, when it first starts: that is when the first message
+      // arrives. Put the overflow report back in front of them.
+      put_stack_overflow_handler_first();
+      app->handlers_first_ = true;
+    }
     std::optional<Result<BridgeMessage>> message;
     if (jsc_value_is_string(value)) {
       gchar* text = jsc_value_to_string(value);
@@ -263,6 +271,7 @@ class GtkApplication final : public Application, public App {
   std::vector<WebKitScriptMessageReply*> dropped_;
   WebKitWebContext* web_context_ = nullptr;
   int open_windows_ = 0;
+  bool handlers_first_ = false;
   int exit_code_ = 0;
 };
 

@@ -4,7 +4,9 @@
 //   TOVRIK_PROBE_SCRIPT       file whose text runs in the page after the bridge
 //   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
 //   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
-// Host commands it adds: "__probe_report" (see below) and "__probe_exit".
+// Host commands it adds: "__probe_report" (see below), "__probe_exit" and
+// "__probe_overflow" (overflows the stack of the user-interface thread, or
+// of a task-pool worker when `on` is "worker").
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +17,21 @@
 #include <string>
 
 #include "platform/result.h"
+#include "platform/task_pool.h"
 #include "src/commands/commands.h"
 #include "src/lib/seams.h"
 
 namespace tovrik::lib::seams {
 namespace {
+
+// Recurses until the stack runs out; the frames are real, so no compiler
+// turns it into a loop.
+[[gnu::noinline]] int overflow(volatile char* previous) {
+  volatile char frame[4096];
+  frame[0] = previous == nullptr ? 1 : static_cast<char>(previous[0] + 1);
+  if (frame[0] == 0 && previous == nullptr) return 0;  // never: keeps the recursion finite to the compiler
+  return overflow(frame) + frame[1];
+}
 
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
@@ -34,6 +46,15 @@ bool probe_handler(platform::Invoke& call) {
     return true;
   }
   if (call.command == "__probe_exit") _exit(0);  // start-up benchmarks stop at the first script
+  if (call.command == "__probe_overflow") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    if (body && body->is_object() && body->value("on", "") == "worker") {
+      platform::spawn_detached([] { overflow(nullptr); }, [](const std::string&) {});
+    } else {
+      overflow(nullptr);
+    }
+    return true;
+  }
   return commands::command_handler(call);
 }
 

@@ -155,6 +155,22 @@ class GtkApplication final : public Application, public App {
     g_bytes_unref(bytes);
   }
 
+  // Reads only the first characters, in the host's own script context (no
+  // page script runs there), so that a large text without the key is never
+  // copied out of JavaScript.
+  static bool starts_with_key(JSCValue* text, const std::string& key) {
+    JSCValue* head = jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                    static_cast<int>(key.size()), G_TYPE_NONE);
+    bool starts = false;
+    if (head != nullptr && jsc_value_is_string(head)) {
+      gchar* head_text = jsc_value_to_string(head);
+      starts = keys_equal(head_text, key);
+      g_free(head_text);
+    }
+    if (head != nullptr) g_object_unref(head);
+    return starts;
+  }
+
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
@@ -166,7 +182,7 @@ class GtkApplication final : public Application, public App {
       app->handlers_first_ = true;
     }
     std::optional<Result<BridgeMessage>> message;
-    if (jsc_value_is_string(value)) {
+    if (jsc_value_is_string(value) && starts_with_key(value, app->key_)) {
       gchar* text = jsc_value_to_string(value);
       message = read_bridge_message(text, app->key_);
       g_free(text);

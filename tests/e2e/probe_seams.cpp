@@ -4,10 +4,14 @@
 //   TOVRIK_PROBE_SCRIPT       file whose text runs in the page after the bridge
 //   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
 //   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
+//   TOVRIK_PROBE_BARE         also give the page a bare script message handler,
+//                             "bare", answered at once (the benchmarks' yardstick)
 // Host commands it adds: "__probe_report" (see below), "__probe_exit" and
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
 // of a task-pool worker when `on` is "worker").
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +69,29 @@ std::string read_file(const char* path) {
   return text.str();
 }
 
+// The yardstick of the round-trip benchmark, on the program's own page: a
+// WebKitGTK script message answered at once with a text of the greeting's size.
+gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* answer =
+      jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":\"Hello, Tovrik User! Welcome to Tovrik Desktop.\"}");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+gboolean add_bare_handler(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
+    g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
+  }
+  g_list_free(windows);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
@@ -80,6 +107,8 @@ void extend_builder(platform::Builder& builder) {
         " return window.__TOVRIK__.invoke('__probe_report', { data: data }); } };\n";
     builder.plugin(platform::Plugin{"probe", helpers + read_file(script), nullptr});
   }
+  // After the windows exist (they are made at the loop's first, higher-priority idle).
+  if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;
     builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });

@@ -51,3 +51,13 @@ BENCHMARK(BM_DeepWithKey)->DenseRange(250'000, 1'000'000, 250'000)->Unit(benchma
 BENCHMARK(BM_DeepWithoutKey)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// An everyday call, for the host's share of a round trip.
+void BM_GreetCall(benchmark::State& state) {
+  read(state, std::string(kKey) + R"({"cmd":"greet","payload":{"name":"Tovrik User"}})");
+}
+BENCHMARK(BM_GreetCall);
+
+}  // namespace

@@ -173,9 +173,16 @@ void collect() {
       for (const char* side : {"program", "bare"}) {
         batches[std::string(name) + "/" + mode + "/" + side] = report[mode][side].get<std::vector<double>>();
       }
-      double ratio = median(report[mode]["program"].get<std::vector<double>>()) /
-                     median(report[mode]["bare"].get<std::vector<double>>());
-      std::fprintf(stderr, "%s %s: invoke / bare script message = %.2f (median batches)\n", name, mode, ratio);
+      // Each program batch against the bare batch run next to it, so that
+      // the load of the machine at the time weighs on both alike.
+      auto program = report[mode]["program"].get<std::vector<double>>();
+      auto bare = report[mode]["bare"].get<std::vector<double>>();
+      std::vector<double> ratios;
+      for (size_t i = 0; i < std::min(program.size(), bare.size()); ++i) {
+        if (bare[i] > 0) ratios.push_back(program[i] / bare[i]);
+      }
+      std::fprintf(stderr, "%s %s: invoke / bare script message = %.2f (median of paired batches; %.2f of medians)\n",
+                   name, mode, median(ratios), median(program) / median(bare));
     }
     const Json& flood = report["flood"];
     std::fprintf(stderr,

@@ -142,11 +142,11 @@ std::string replace_lone_surrogates(std::string_view text) {
   return out;
 }
 
+namespace {
+
 std::string too_deep_error() {
   return "the call is nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
 }
-
-namespace {
 
 // Reads the JSON after the key. nlohmann's parser keeps its own stack on the
 // heap; the callback stops building values past the depth limit, so nothing

@@ -53,9 +53,9 @@ struct BridgeMessage {
 // How deeply a message may nest, the outer object included.
 inline constexpr int kMaxMessageDepth = 128;
 
-// The texts with which a keyed call that cannot be read is rejected.
+// How a keyed call whose command name is not text is rejected (the page's
+// bridge script refuses such a call itself, with the same text).
 inline constexpr std::string_view kCommandNameError = "the command name must be a string";
-std::string too_deep_error();
 
 // Reads one posted message text. The key is compared first, in constant
 // time, against the start of the text, before anything else is read:

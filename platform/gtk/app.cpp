@@ -155,10 +155,16 @@ class GtkApplication final : public Application, public App {
     g_bytes_unref(bytes);
   }
 
-  // Reads only the first characters, in the host's own script context (no
-  // page script runs there), so that a large text without the key is never
-  // copied out of JavaScript.
-  static bool starts_with_key(JSCValue* text, const std::string& key) {
+  // A long text is checked for the key on its first characters, read in the
+  // host's own script context (no page script runs there), so that a large
+  // message without the key is never copied out of JavaScript. A short one
+  // is cheaper to copy whole.
+  static bool may_hold_key(JSCValue* text, const std::string& key) {
+    constexpr int kCopyWhole = 4096;
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    bool is_long = length != nullptr && jsc_value_to_int32(length) > kCopyWhole;
+    if (length != nullptr) g_object_unref(length);
+    if (!is_long) return true;
     JSCValue* head = jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT,
                                                     static_cast<int>(key.size()), G_TYPE_NONE);
     bool starts = false;
@@ -182,7 +188,7 @@ class GtkApplication final : public Application, public App {
       app->handlers_first_ = true;
     }
     std::optional<Result<BridgeMessage>> message;
-    if (jsc_value_is_string(value) && starts_with_key(value, app->key_)) {
+    if (jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
       gchar* text = jsc_value_to_string(value);
       message = read_bridge_message(text, app->key_);
       g_free(text);

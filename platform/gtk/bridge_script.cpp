@@ -22,7 +22,8 @@ constexpr std::string_view kScript = R"JS((function () {
   var PromiseType = Promise, then = Promise.prototype.then;
   var Bytes = Uint8Array, isView = ArrayBuffer.isView, toBase64Text = window.btoa;
   function getter(proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; }
-  var typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+  var getPrototypeOf = Object.getPrototypeOf, bufferPrototype = ArrayBuffer.prototype;
+  var typedArray = getPrototypeOf(Uint8Array.prototype);
   var bufferLength = getter(ArrayBuffer.prototype, 'byteLength');
   var arrayParts = [getter(typedArray, 'buffer'), getter(typedArray, 'byteOffset'), getter(typedArray, 'byteLength')];
   var viewParts = [getter(DataView.prototype, 'buffer'), getter(DataView.prototype, 'byteOffset'),
@@ -33,13 +34,18 @@ constexpr std::string_view kScript = R"JS((function () {
   function read(get, value) {
     try { return { value: apply(get, value, []) }; } catch (error) { return null; }
   }
-  // The bytes of an ArrayBuffer, typed array or DataView; null for anything else.
+  // The bytes of an ArrayBuffer, typed array or DataView; null for anything
+  // else, found without throwing (an exception per call costs more than the
+  // rest of the call).
   function bytesOf(data) {
+    if (typeof data !== 'object' || data === null) return null;
+    if (apply(isView, null, [data])) {
+      var parts = read(arrayParts[0], data) ? arrayParts : viewParts;
+      return new Bytes(apply(parts[0], data, []), apply(parts[1], data, []), apply(parts[2], data, []));
+    }
+    if (getPrototypeOf(data) !== bufferPrototype) return null;
     var length = read(bufferLength, data);
-    if (length) return new Bytes(data, 0, length.value);
-    if (!apply(isView, null, [data])) return null;
-    var parts = read(arrayParts[0], data) ? arrayParts : viewParts;
-    return new Bytes(apply(parts[0], data, []), apply(parts[1], data, []), apply(parts[2], data, []));
+    return length ? new Bytes(data, 0, length.value) : null;
   }
   function base64(bytes) {
     var text = '';

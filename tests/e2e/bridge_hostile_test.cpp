@@ -42,8 +42,11 @@ TEST(HostilePage, KeepsAnsweringWhileItsAttacksAreDroppedOrRefused) {
   EXPECT_EQ((*hooked)["seen"], Json::array());
   EXPECT_EQ((*hooked)["greet"],
             (Json{{"state", "resolved"}, {"value", "Hello, Hooked! Welcome to Tovrik Desktop."}}));
-  EXPECT_EQ((*hooked)["bytes"]["state"], "resolved") << (*hooked)["bytes"];
-  EXPECT_EQ((*hooked)["bytes"]["value"]["version"], "0.0.2");
+  const Json bytes_refused = {
+      {"state", "rejected"},
+      {"value", "invalid args `name` for command `greet`: command greet expected a value for key name but the IPC "
+                "call used a bytes payload"}};
+  EXPECT_EQ((*hooked)["bytes"], (Json{bytes_refused, bytes_refused, bytes_refused}));
 
   ASSERT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }

@@ -92,7 +92,10 @@
     Promise.prototype.then = function (a, b) { seen.push('then'); return saved.apply(thenHook, this, [a, b]); };
 
     var hooked = await settle(invoke('greet', { name: 'Hooked' }));
-    var bytes = await settle(invoke('get_system_info', new Uint8Array([1, 2, 3])));
+    // Bytes of each kind still travel as bytes, which greet refuses by name.
+    var buffer = new Uint8Array([1, 2, 3, 4]).buffer;
+    var bytes = [await settle(invoke('greet', buffer)), await settle(invoke('greet', new Uint8Array(buffer, 1, 2))),
+      await settle(invoke('greet', new DataView(buffer, 2)))];
     var seenNow = seen.slice();
     Promise.prototype.then = thenHook;
     Object.defineProperty(typedArray, 'length', lengthGetter);

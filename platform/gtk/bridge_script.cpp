@@ -15,11 +15,14 @@ namespace {
 constexpr std::string_view kScript = R"JS((function () {
   var key = '@KEY@';
   var channel = window.webkit.messageHandlers.@HANDLER@;
-  var post = channel.postMessage;
   var apply = Reflect.apply;
+  // Bound now, so each call goes straight to the built-in.
+  var bind = Function.prototype.bind, call = Function.prototype.call;
+  var send = apply(bind, channel.postMessage, [channel]);
+  var then = apply(bind, call, [Promise.prototype.then]);
   var stringify = JSON.stringify, parse = JSON.parse;
-  var hasOwn = Object.prototype.hasOwnProperty, toText = String;
-  var PromiseType = Promise, then = Promise.prototype.then;
+  var hasOwn = apply(bind, call, [Object.prototype.hasOwnProperty]), toText = String;
+  var PromiseType = Promise;
   var Bytes = Uint8Array, isView = ArrayBuffer.isView, toBase64Text = window.btoa;
   function getter(proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; }
   var getPrototypeOf = Object.getPrototypeOf, bufferPrototype = ArrayBuffer.prototype;
@@ -39,7 +42,7 @@ constexpr std::string_view kScript = R"JS((function () {
   // rest of the call).
   function bytesOf(data) {
     if (typeof data !== 'object' || data === null) return null;
-    if (apply(isView, null, [data])) {
+    if (isView(data)) {
       var parts = read(arrayParts[0], data) ? arrayParts : viewParts;
       return new Bytes(apply(parts[0], data, []), apply(parts[1], data, []), apply(parts[2], data, []));
     }
@@ -63,7 +66,7 @@ constexpr std::string_view kScript = R"JS((function () {
     // No answer at all (a reply released unanswered): stay pending.
     if (typeof answer !== 'string') return new PromiseType(function () {});
     var decoded = parse(answer);
-    if (apply(hasOwn, decoded, ['ok'])) return decoded.ok;
+    if (hasOwn(decoded, 'ok')) return decoded.ok;
     throw decoded.err;
   }
   function failed(error) {
@@ -85,7 +88,7 @@ constexpr std::string_view kScript = R"JS((function () {
       return rejected(toText(reason(error)));
     }
     var text = key + '{"cmd":' + stringify(cmd) + ',' + body + '}';
-    return apply(then, apply(post, channel, [text]), [decode, failed]);
+    return then(send(text), decode, failed);
   }
   Object.defineProperty(window, '__TOVRIK__', {
     value: Object.freeze({ invoke: invoke }),

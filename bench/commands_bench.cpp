@@ -1,13 +1,13 @@
 // Round trip of a host command from the page in the real web view: the
-// program's invoke("greet") against a bare WebKitGTK script message that is
-// answered at once. The page times batches of 1,000 sequential and 1,000
-// concurrent calls; each benchmark repetition is one batch, reported as
-// time per call, with median and p99 over the batches.
+// program's invoke("greet") against a bare WebKitGTK script message answered
+// at once, both on the program's own page in the same run (the test twin adds
+// the bare handler). The page times batches of 1,000 sequential and 1,000
+// concurrent calls; each benchmark repetition is one batch, reported as time
+// per call, with median and p99 over the batches. It also times greet right
+// behind a 200,000-member message without the key, and reads the host's
+// memory before and after 100,000 such messages, which are held unanswered.
 //
 // Needs a display and a session bus: run it through bench/commands_roundtrip.sh.
-// With --bare-page it is itself the bare web view (a child of the benchmark).
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,45 +57,40 @@ fs::path roundtrip_script(const std::string& route) {
   return out;
 }
 
-// ---- The bare web view: a script message answered at once.
-gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  char* text = jsc_value_to_string(value);
-  if (text[0] == '{') {  // the page's report
-    std::printf("REPORT %s\n", text);
-    std::fflush(stdout);
-    _exit(0);
+// Resident memory of a process, in bytes, from /proc.
+long resident_bytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
   }
-  g_free(text);
-  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":\"Hello, Tovrik User!\"}");
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
-  return TRUE;
-}
-
-int bare_page(const char* script_path) {
-  gtk_init(nullptr, nullptr);
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
-  g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
-  std::string source = read_text(script_path);
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, script);
-  GtkWidget* view = webkit_web_view_new_with_user_content_manager(ucm);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Bare");
-  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body>bare</body></html>",
-                            "http://localhost/");
-  gtk_widget_show_all(window);
-  gtk_main();
   return 0;
 }
 
-// ---- Running a page and reading its one report.
-std::optional<Json> run_for_report(std::vector<std::string> argv, const std::vector<std::string>& extra_env,
-                                   const std::string& prefix) {
+// The program's web process: its child whose name says so.
+pid_t web_process_of(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_text(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("WebKitWebProces") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return std::stoi(name);
+  }
+  return 0;
+}
+
+struct Run {
+  Json report;
+  std::map<std::string, std::pair<long, long>> memory;  // phase -> host, web process
+};
+
+// Runs the test twin with the page script and reads its reports until the last.
+std::optional<Run> run_program(const fs::path& program, const fs::path& script) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -108,10 +103,10 @@ std::optional<Json> run_for_report(std::vector<std::string> argv, const std::vec
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
+  env.push_back("TOVRIK_PROBE_SCRIPT=" + script.string());
+  env.push_back("TOVRIK_PROBE_BARE=1");
+  std::string path = program.string();
+  std::vector<char*> args{path.data(), nullptr}, envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
@@ -123,17 +118,24 @@ std::optional<Json> run_for_report(std::vector<std::string> argv, const std::vec
     close(out[0]);
     return std::nullopt;
   }
-  std::optional<Json> result;
+  std::optional<Run> result;
+  Run run;
   FILE* in = fdopen(out[0], "r");
   char* line = nullptr;
   size_t size = 0;
   while (getline(&line, &size, in) > 0) {
     std::string text(line);
-    if (text.rfind(prefix, 0) != 0) continue;
-    Json j = Json::parse(text.substr(prefix.size()), nullptr, false);
-    if (j.is_object() && j.contains("report")) j = j["report"];
-    if (j.is_object() && j.value("name", "") == "roundtrip") {
-      result = j;
+    if (text.rfind("PROBE ", 0) != 0) continue;
+    Json j = Json::parse(text.substr(6), nullptr, false);
+    if (!j.is_object()) continue;
+    if (j.value("name", "") == "memory") {
+      run.memory[j.value("phase", "")] = {resident_bytes(pid), resident_bytes(web_process_of(pid))};
+      if (j.contains("drops")) run.report["drops"] = j["drops"];
+    } else if (j.value("name", "") == "roundtrip") {
+      Json drops = run.report.value("drops", Json(nullptr));
+      run.report = j;
+      run.report["drops"] = drops;
+      result = std::move(run);
       break;
     }
   }
@@ -144,31 +146,57 @@ std::optional<Json> run_for_report(std::vector<std::string> argv, const std::vec
   return result;
 }
 
-std::map<std::string, std::vector<double>> batches;  // "program/sequential" -> ms per batch
+std::map<std::string, std::vector<double>> batches;  // "settings/sequential/program" -> ms per batch
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 void collect() {
   fs::path build = self_path().parent_path().parent_path();
   // The dashboard keeps an icon spinning, so the web process paints all the
   // time; the settings page is still. Both are measured.
-  std::vector<std::pair<std::string, std::optional<Json>>> runs;
-  for (const auto& [name, route] : {std::pair{"program-dashboard", "/"}, std::pair{"program-settings", "/settings"}}) {
+  for (const auto& [name, route] : {std::pair{"dashboard", "/"}, std::pair{"settings", "/settings"}}) {
     fs::path script = roundtrip_script(route);
-    runs.emplace_back(name, run_for_report({(build / "tovrik-desktop-probe").string()},
-                                           {"TOVRIK_PROBE_SCRIPT=" + script.string()}, "PROBE "));
+    std::optional<Run> run = run_program(build / "tovrik-desktop-probe", script);
     fs::remove(script);
-  }
-  fs::path script = roundtrip_script("/");
-  runs.emplace_back("bare", run_for_report({self_path().string(), "--bare-page", script.string()}, {}, "REPORT "));
-  fs::remove(script);
-
-  for (auto& [name, report] : runs) {
-    if (!report) {
-      std::fprintf(stderr, "no report from the %s page\n", name.c_str());
+    if (!run) {
+      std::fprintf(stderr, "no report from the %s page\n", name);
       continue;
     }
-    std::fprintf(stderr, "%s page answered: %s\n", name.c_str(), (*report)["answer"].dump().c_str());
+    const Json& report = run->report;
+    std::fprintf(stderr, "%s page answered: %s and %s\n", name, report["answer"].dump().c_str(),
+                 report["bareAnswer"].dump().c_str());
     for (const char* mode : {"sequential", "concurrent"}) {
-      batches[name + "/" + mode] = (*report)[mode].get<std::vector<double>>();
+      for (const char* side : {"program", "bare"}) {
+        batches[std::string(name) + "/" + mode + "/" + side] = report[mode][side].get<std::vector<double>>();
+      }
+      // Each program batch against the bare batch run next to it, so that
+      // the load of the machine at the time weighs on both alike.
+      auto program = report[mode]["program"].get<std::vector<double>>();
+      auto bare = report[mode]["bare"].get<std::vector<double>>();
+      std::vector<double> ratios;
+      for (size_t i = 0; i < std::min(program.size(), bare.size()); ++i) {
+        if (bare[i] > 0) ratios.push_back(program[i] / bare[i]);
+      }
+      std::fprintf(stderr, "%s %s: invoke / bare script message = %.2f (median of paired batches; %.2f of medians)\n",
+                   name, mode, median(ratios), median(program) / median(bare));
+    }
+    const Json& flood = report["flood"];
+    std::fprintf(stderr,
+                 "%s: greet alone %.2f ms; right behind a %d-member message without the key (%.1f MB) %.2f ms; "
+                 "a bare message behind the same text %.2f ms (medians)\n",
+                 name, median(flood["alone"].get<std::vector<double>>()), flood["members"].get<int>(),
+                 flood["bytes"].get<double>() / 1e6, median(flood["behindKeyless"].get<std::vector<double>>()),
+                 median(flood["bareBehindLarge"].get<std::vector<double>>()));
+    if (run->memory.count("before") && run->memory.count("after") && report["drops"].is_number()) {
+      double drops = report["drops"].get<double>();
+      auto [host0, web0] = run->memory["before"];
+      auto [host1, web1] = run->memory["after"];
+      std::fprintf(stderr, "%s: %.0f calls held unanswered: host +%.0f bytes each, web process +%.0f bytes each\n",
+                   name, drops, static_cast<double>(host1 - host0) / drops, static_cast<double>(web1 - web0) / drops);
     }
   }
 }
@@ -204,7 +232,6 @@ void register_benchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--bare-page") return bare_page(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   collect();

@@ -13,26 +13,26 @@ Error argument_error(std::string_view command, std::string_view key, const std::
 
 }  // namespace
 
-std::string describe_json_value(const Json& value) {
+std::string describe_json_value(const Arguments& value) {
   switch (value.type()) {
-    case Json::value_t::null:
+    case Arguments::value_t::null:
       return "null";
-    case Json::value_t::boolean:
+    case Arguments::value_t::boolean:
       return "boolean " + quote(value.get<bool>() ? "true" : "false");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
+    case Arguments::value_t::number_integer:
+    case Arguments::value_t::number_unsigned:
       return "integer " + quote(value.dump());
-    case Json::value_t::number_float:
+    case Arguments::value_t::number_float:
       return "floating point " + quote(value.dump());
-    case Json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::array:
+    case Arguments::value_t::string:
+      return "string " + value.dump(-1, ' ', false, Arguments::error_handler_t::replace);
+    case Arguments::value_t::array:
       return "sequence";
-    case Json::value_t::object:
+    case Arguments::value_t::object:
       return "map";
-    case Json::value_t::binary:
+    case Arguments::value_t::binary:
       return "byte array";
-    case Json::value_t::discarded:
+    case Arguments::value_t::discarded:
       break;
   }
   return "unit value";
@@ -45,8 +45,8 @@ Result<std::string> read_text_argument(std::string_view command, std::string_vie
                           "command " + std::string(command) + " expected a value for key " + std::string(key) +
                               " but the IPC call used a bytes payload");
   }
-  const Json& args = std::get<Json>(body);
-  const Json* member = nullptr;
+  const Arguments& args = std::get<Arguments>(body);
+  const Arguments* member = nullptr;
   if (args.is_object()) {
     if (auto found = args.find(key); found != args.end()) member = &*found;
   }

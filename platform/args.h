@@ -22,6 +22,6 @@ Result<std::string> read_text_argument(std::string_view command, std::string_vie
 // How an argument error describes a JSON value that is not of the expected
 // kind: "null", "boolean `true`", "integer `5`", "floating point `2.5`",
 // "string \"x\"", "sequence", "map".
-std::string describe_json_value(const Json& value);
+std::string describe_json_value(const Arguments& value);
 
 }  // namespace tovrik::platform

@@ -10,7 +10,7 @@ namespace {
 
 // The id of the channel whose data the page asks for: {"id": text or number}.
 std::optional<std::string> channel_id(const InvokeBody& body) {
-  const Json* args = std::get_if<Json>(&body);
+  const Arguments* args = std::get_if<Arguments>(&body);
   if (args == nullptr || !args->is_object()) return std::nullopt;
   auto id = args->find("id");
   if (id == args->end()) return std::nullopt;
@@ -142,22 +142,57 @@ std::string replace_lone_surrogates(std::string_view text) {
   return out;
 }
 
-std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key) {
+namespace {
+
+std::string too_deep_error() {
+  return "the call is nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
+}
+
+// Reads the JSON after the key. nlohmann's parser keeps its own stack on the
+// heap; the callback stops building values past the depth limit, so nothing
+// that follows recurses deeper than that either.
+Result<Arguments> read_json(std::string_view text) {
+  bool too_deep = false;
+  Arguments::parser_callback_t limit = [&too_deep](int depth, Arguments::parse_event_t event, Arguments&) {
+    if (event != Arguments::parse_event_t::object_start && event != Arguments::parse_event_t::array_start) {
+      return true;
+    }
+    if (depth + 1 > kMaxMessageDepth) too_deep = true;
+    return !too_deep;
+  };
+  try {
+    Arguments document = Arguments::parse(text, limit);
+    if (too_deep) return Error{too_deep_error()};
+    return document;
+  } catch (const Arguments::exception& error) {
+    // "[json.exception.parse_error.101] parse error at ...": keep what follows the tag.
+    std::string_view what = error.what();
+    if (auto tag = what.find("] "); what.starts_with("[json.exception.") && tag != std::string_view::npos) {
+      what.remove_prefix(tag + 2);
+    }
+    return Error{"the call is not valid JSON: " + std::string(what)};
+  }
+}
+
+}  // namespace
+
+std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text, std::string_view key) {
+  if (key.empty() || text.size() < key.size() || !keys_equal(text.substr(0, key.size()), key)) return std::nullopt;
+  text.remove_prefix(key.size());
+
   // Surrogate escapes are rare: only then is the text copied.
   bool escapes = text.find("\\ud") != std::string_view::npos || text.find("\\uD") != std::string_view::npos;
-  Json message = escapes ? Json::parse(replace_lone_surrogates(text), nullptr, /*allow_exceptions=*/false)
-                         : Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return std::nullopt;
-  auto cmd = message.find("cmd");
-  auto sent_key = message.find("key");
-  if (cmd == message.end() || !cmd->is_string() || sent_key == message.end() || !sent_key->is_string()) {
-    return std::nullopt;
-  }
-  if (!keys_equal(sent_key->get_ref<const std::string&>(), key)) return std::nullopt;
+  Result<Arguments> read = escapes ? read_json(replace_lone_surrogates(text)) : read_json(text);
+  if (!read) return Result<BridgeMessage>(read.error());
+  Arguments& message = read.value();
 
-  BridgeMessage out{cmd->get<std::string>(), Json(nullptr)};
+  auto cmd = message.is_object() ? message.find("cmd") : message.end();
+  if (!message.is_object() || cmd == message.end() || !cmd->is_string()) {
+    return Result<BridgeMessage>(Error{std::string(kCommandNameError)});
+  }
+  BridgeMessage out{std::move(cmd->get_ref<std::string&>()), Arguments(nullptr)};
   if (auto bytes = message.find("bytes"); bytes != message.end()) {
-    if (!bytes->is_string()) return std::nullopt;
+    if (!bytes->is_string()) return Result<BridgeMessage>(Error{"the call's bytes must be base64 text"});
     gsize length = 0;
     guchar* raw = g_base64_decode(bytes->get_ref<const std::string&>().c_str(), &length);
     out.body = Bytes(raw, raw + length);
@@ -165,7 +200,7 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::st
   } else if (auto payload = message.find("payload"); payload != message.end()) {
     out.body = std::move(*payload);
   }
-  return out;
+  return Result<BridgeMessage>(std::move(out));
 }
 
 std::string encode_answer(const Json& value) {

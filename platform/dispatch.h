@@ -12,6 +12,7 @@
 #include "context/permissions.h"
 #include "platform/builder.h"
 #include "platform/invoke.h"
+#include "platform/result.h"
 
 namespace tovrik::platform {
 
@@ -41,13 +42,28 @@ struct DispatchTable {
 
 void dispatch(const DispatchTable& table, Invoke call);
 
-// The bridge message as the page script posts it, checked against the
-// per-start key. Anything malformed or wrongly keyed yields nothing.
+// A call as the page's bridge script posts it: the per-start key, then a
+// JSON object {"cmd": name, "payload": arguments} or {"cmd": name, "bytes":
+// base64 text}.
 struct BridgeMessage {
   std::string command;
   InvokeBody body;
 };
-std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view key);
+
+// How deeply a message may nest, the outer object included.
+inline constexpr int kMaxMessageDepth = 128;
+
+// How a keyed call whose command name is not text is rejected (the page's
+// bridge script refuses such a call itself, with the same text).
+inline constexpr std::string_view kCommandNameError = "the command name must be a string";
+
+// Reads one posted message text. The key is compared first, in constant
+// time, against the start of the text, before anything else is read:
+// nothing means the message lacks the key and must be dropped unanswered.
+// An error means the key matched but the call cannot be read; its text is
+// the rejection. Time is linear in the text (objects add a logarithmic
+// factor per member) and nothing recurses on the thread's stack.
+std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text, std::string_view key);
 
 // Lone UTF-16 surrogate escapes become U+FFFD escapes; pairs stay.
 std::string replace_lone_surrogates(std::string_view json_text);

@@ -10,12 +10,15 @@
 
 namespace tovrik::platform {
 
-// Objects keep the order their members were written in, as the page sees them.
+// Answers: objects keep the order their members were written in, as the page sees them.
 using Json = nlohmann::ordered_json;
+// Arguments as read from the page: a map-based document, so that reading an
+// object costs no more than sorting its members, however many there are.
+using Arguments = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
 // The body of a call: JSON (normally an object of named arguments) or raw bytes.
-using InvokeBody = std::variant<Json, Bytes>;
+using InvokeBody = std::variant<Arguments, Bytes>;
 
 // Where an answer goes. Implementations may be called from any thread and
 // receive at most one of the two calls.

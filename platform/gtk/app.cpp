@@ -17,6 +17,8 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/serve.h"
+#include "platform/stack_guard.h"
+#include "platform/task_pool.h"
 
 namespace tovrik::platform {
 namespace {
@@ -84,6 +86,7 @@ class GtkApplication final : public Application, public App {
 
   [[noreturn]] void run() override {
     g_idle_add_full(G_PRIORITY_HIGH_IDLE, &GtkApplication::first_ready, this, nullptr);
+    start_task_pool();  // its threads are made now, so no call waits for them
     gtk_main();
     std::exit(exit_code_);
   }
@@ -152,23 +155,57 @@ class GtkApplication final : public Application, public App {
     g_bytes_unref(bytes);
   }
 
+  // A long text is checked for the key on its first characters, read in the
+  // host's own script context (no page script runs there), so that a large
+  // message without the key is never copied out of JavaScript. A short one
+  // is cheaper to copy whole.
+  static bool may_hold_key(JSCValue* text, const std::string& key) {
+    constexpr int kCopyWhole = 4096;
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    bool is_long = length != nullptr && jsc_value_to_int32(length) > kCopyWhole;
+    if (length != nullptr) g_object_unref(length);
+    if (!is_long) return true;
+    JSCValue* head = jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                    static_cast<int>(key.size()), G_TYPE_NONE);
+    bool starts = false;
+    if (head != nullptr && jsc_value_is_string(head)) {
+      gchar* head_text = jsc_value_to_string(head);
+      starts = keys_equal(head_text, key);
+      g_free(head_text);
+    }
+    if (head != nullptr) g_object_unref(head);
+    return starts;
+  }
+
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
-    std::optional<BridgeMessage> message;
-    if (jsc_value_is_string(value)) {
+    if (!app->handlers_first_) {
+      // JavaScriptCore installs fault handlers of its own, which run on the
+      // faulting stack, when it first starts: that is when the first message
+      // arrives. Put the overflow report back in front of them.
+      put_stack_overflow_handler_first();
+      app->handlers_first_ = true;
+    }
+    std::optional<Result<BridgeMessage>> message;
+    if (jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
       gchar* text = jsc_value_to_string(value);
-      message = parse_bridge_message(text, app->key_);
+      message = read_bridge_message(text, app->key_);
       g_free(text);
     }
     if (!message) {
       // Dropped: holding the reply keeps the page's promise unsettled, which
-      // is all a caller without the key may learn.
+      // is all a caller without the key may learn. One pointer here and
+      // WebKit's small reply record are all that each one costs.
       app->dropped_.push_back(webkit_script_message_reply_ref(reply));
       return TRUE;
     }
-    Invoke call{std::move(message->command), std::move(message->body),
-                Reply(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)))};
+    Reply answer(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)));
+    if (!*message) {
+      answer.reject(message->error().text);
+      return TRUE;
+    }
+    Invoke call{std::move(message->value().command), std::move(message->value().body), std::move(answer)};
     dispatch(DispatchTable{&app->plugins_, app->handler_, &app->context_.accessAuthority, app->authority_lock_},
              std::move(call));
     return TRUE;
@@ -260,6 +297,7 @@ class GtkApplication final : public Application, public App {
   std::vector<WebKitScriptMessageReply*> dropped_;
   WebKitWebContext* web_context_ = nullptr;
   int open_windows_ = 0;
+  bool handlers_first_ = false;
   int exit_code_ = 0;
 };
 

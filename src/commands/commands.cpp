@@ -96,7 +96,8 @@ bool command_handler(platform::Invoke& call) {
     // The task waits on launcher processes, so it owns the whole call and
     // answers from a pool worker; nothing here waits for it.
     auto owned = std::make_shared<platform::Invoke>(std::move(call));
-    platform::spawn_detached([owned] { run_open_browser(*owned); });
+    platform::spawn_detached([owned] { run_open_browser(*owned); },
+                             [owned](const std::string& error) { owned->reply.reject(error); });
     return true;
   }
   return false;

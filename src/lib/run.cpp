@@ -12,6 +12,7 @@
 #include "platform/builder.h"
 #include "platform/fatal.h"
 #include "platform/plugins.h"
+#include "platform/stack_guard.h"
 #include "src/commands/commands.h"
 #include "src/lib/seams.h"
 #include "src/lib/setup.h"
@@ -27,7 +28,7 @@ struct ContextJob {
 };
 
 void* context_thread(void* arg) {
-  pthread_setname_np(pthread_self(), "create-context");
+  platform::ThreadStackGuard stack_guard("create-context");
   auto* job = static_cast<ContextJob*>(arg);
   job->result.emplace(seams::context_thread_entry(std::move(job->assets)));
   return nullptr;

@@ -5,8 +5,14 @@
 //   TOVRIK_PROBE_FAIL_THREAD  make the context thread fail to start (errno EAGAIN)
 //   TOVRIK_PROBE_FAIL_SETUP   make the setup hook fail with this text
 //   TOVRIK_PROBE_FAIL_CONTEXT make the context construction stop with this text
-// Host commands it adds: "__probe_report" (see below) and "__probe_exit".
+//   TOVRIK_PROBE_BARE         also give the page a bare script message handler,
+//                             "bare", answered at once (the benchmarks' yardstick)
+// Host commands it adds: "__probe_report" (see below), "__probe_exit" and
+// "__probe_overflow" (overflows the stack of the user-interface thread, or
+// of a task-pool worker when `on` is "worker").
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,17 +24,27 @@
 
 #include "platform/fatal.h"
 #include "platform/result.h"
+#include "platform/task_pool.h"
 #include "src/commands/commands.h"
 #include "src/lib/seams.h"
 
 namespace tovrik::lib::seams {
 namespace {
 
+// Recurses until the stack runs out; the frames are real, so no compiler
+// turns it into a loop.
+[[gnu::noinline]] int overflow(volatile char* previous) {
+  volatile char frame[4096];
+  frame[0] = previous == nullptr ? 1 : static_cast<char>(previous[0] + 1);
+  if (frame[0] == 0 && previous == nullptr) return 0;  // never: keeps the recursion finite to the compiler
+  return overflow(frame) + frame[1];
+}
+
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
-    const auto* body = std::get_if<platform::Json>(&call.body);
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
     std::string line = "PROBE " + (body && body->is_object() && body->contains("data") ? (*body)["data"].dump()
                                                                                        : std::string("null")) +
                        "\n";
@@ -37,6 +53,15 @@ bool probe_handler(platform::Invoke& call) {
     return true;
   }
   if (call.command == "__probe_exit") _exit(0);  // start-up benchmarks stop at the first script
+  if (call.command == "__probe_overflow") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    if (body && body->is_object() && body->value("on", "") == "worker") {
+      platform::spawn_detached([] { overflow(nullptr); }, [](const std::string&) {});
+    } else {
+      overflow(nullptr);
+    }
+    return true;
+  }
   return commands::command_handler(call);
 }
 
@@ -45,6 +70,29 @@ std::string read_file(const char* path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The yardstick of the round-trip benchmark, on the program's own page: a
+// WebKitGTK script message answered at once with a text of the greeting's size.
+gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* answer =
+      jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":\"Hello, Tovrik User! Welcome to Tovrik Desktop.\"}");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+gboolean add_bare_handler(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
+    g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
+  }
+  g_list_free(windows);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -68,6 +116,8 @@ void extend_builder(platform::Builder& builder) {
         " return window.__TOVRIK__.invoke('__probe_report', { data: data }); } };\n";
     builder.plugin(platform::Plugin{"probe", helpers + read_file(script), nullptr});
   }
+  // After the windows exist (they are made at the loop's first, higher-priority idle).
+  if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;
     builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });

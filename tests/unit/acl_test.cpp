@@ -78,7 +78,7 @@ class AccessCheck : public ::testing::Test {
                 recording_plugin("store"), recording_plugin("window")};
   }
 
-  std::shared_ptr<Outcome> send(const std::string& command, Json body = Json::object(),
+  std::shared_ptr<Outcome> send(const std::string& command, Arguments body = Arguments::object(),
                                 context::CallingContext caller = {}) {
     auto out = std::make_shared<Outcome>();
     DispatchTable table{&plugins_, &host_handler, &authority_, lock_, &channels_, std::move(caller)};
@@ -139,19 +139,19 @@ TEST_F(AccessCheck, ChannelFetchPassesAndIsAnsweredByTheShell) {
   EXPECT_TRUE(kChannelFetchCommand.starts_with("plugin:"));
 
   const std::string fetch(kChannelFetchCommand);
-  auto unknown = send(fetch, Json{{"id", 7}});
+  auto unknown = send(fetch, Arguments{{"id", 7}});
   EXPECT_EQ(unknown->error, std::optional<std::string>("channel 7 not found"));
-  EXPECT_EQ(send(fetch, Json{{"id", "c-12"}})->error, std::optional<std::string>("channel c-12 not found"));
-  for (Json bad : {Json::object(), Json{{"id", -1}}, Json{{"id", nullptr}}, Json("7")}) {
+  EXPECT_EQ(send(fetch, Arguments{{"id", "c-12"}})->error, std::optional<std::string>("channel c-12 not found"));
+  for (Arguments bad : {Arguments::object(), Arguments{{"id", -1}}, Arguments{{"id", nullptr}}, Arguments("7")}) {
     EXPECT_EQ(send(fetch, bad)->error, std::optional<std::string>("channel data fetch needs a channel id")) << bad;
   }
 
   channels_.put("42", Json{{"rows", 3}});
-  auto known = send(fetch, Json{{"id", 42}});
+  auto known = send(fetch, Arguments{{"id", 42}});
   EXPECT_EQ(known->value, (Json{{"rows", 3}}));
   EXPECT_FALSE(known->error.has_value());
   // Fetched data is gone.
-  EXPECT_EQ(send(fetch, Json{{"id", "42"}})->error, std::optional<std::string>("channel 42 not found"));
+  EXPECT_EQ(send(fetch, Arguments{{"id", "42"}})->error, std::optional<std::string>("channel 42 not found"));
 
   EXPECT_TRUE(g_handled.empty());
   EXPECT_TRUE(g_plugin_calls.empty());
@@ -180,13 +180,13 @@ TEST_F(AccessCheck, GrantsReachThePluginAndDenialsWin) {
 
   context::CallingContext other_window;
   other_window.window = "settings";
-  EXPECT_EQ(send("plugin:dialog|message", Json::object(), other_window)->error,
+  EXPECT_EQ(send("plugin:dialog|message", Arguments::object(), other_window)->error,
             std::optional<std::string>("Command plugin:dialog|message not allowed by ACL"));
 
   context::CallingContext remote;
   remote.localOrigin = false;
   remote.origin = "https://example.com";
-  EXPECT_EQ(send("plugin:dialog|message", Json::object(), remote)->error,
+  EXPECT_EQ(send("plugin:dialog|message", Arguments::object(), remote)->error,
             std::optional<std::string>("Command plugin:dialog|message not allowed by ACL"));
   EXPECT_EQ(g_plugin_calls.size(), 1u);
 }
@@ -206,7 +206,7 @@ TEST_F(AccessCheck, WithAnAppManifestHostCommandsNeedAGrantToo) {
   EXPECT_EQ(send("greet")->value, Json("hello"));
   EXPECT_EQ(g_handled, std::vector<std::string>{"greet"});
   // The channel fetch stays exempt.
-  EXPECT_EQ(send(std::string(kChannelFetchCommand), Json{{"id", 1}})->error,
+  EXPECT_EQ(send(std::string(kChannelFetchCommand), Arguments{{"id", 1}})->error,
             std::optional<std::string>("channel 1 not found"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(AccessCheck, LockIsTakenForTheCheckAndReleasedBeforeTheHandler) {
   auto out = std::make_shared<Outcome>();
   std::thread caller([&] {
     DispatchTable table{&plugins_, &host_handler, &authority_, lock_};
-    dispatch(table, Invoke{"plugin:shell|open", Json::object(), Reply(std::make_unique<RecordingSink>(out))});
+    dispatch(table, Invoke{"plugin:shell|open", Arguments::object(), Reply(std::make_unique<RecordingSink>(out))});
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(out->answers, 0);

@@ -20,32 +20,32 @@ TEST(ReadTextArgument, ReadsStringsAndNamesEveryOtherShape) {
   const std::string type = "invalid type: ";
   const std::string kind = ", expected a string";
   const Case cases[] = {
-      {"string", Json{{"url", "https://example.com"}}, "https://example.com", true},
-      {"empty string", Json{{"url", ""}}, "", true},
-      {"other members ignored", Json{{"url", "x"}, {"name", 5}, {"nested", {{"a", {1, 2}}}}}, "x", true},
-      {"unicode and NUL kept", Json{{"url", std::string("ü\0z", 4)}}, std::string("ü\0z", 4), true},
-      {"empty object", Json::object(), missing, false},
-      {"key differs in case", Json{{"URL", "x"}}, missing, false},
-      {"no payload (null)", Json(nullptr), missing, false},
-      {"array payload", Json::array({"url"}), missing, false},
-      {"string payload", Json("url"), missing, false},
-      {"number payload", Json(1), missing, false},
+      {"string", Arguments{{"url", "https://example.com"}}, "https://example.com", true},
+      {"empty string", Arguments{{"url", ""}}, "", true},
+      {"other members ignored", Arguments{{"url", "x"}, {"name", 5}, {"nested", {{"a", {1, 2}}}}}, "x", true},
+      {"unicode and NUL kept", Arguments{{"url", std::string("ü\0z", 4)}}, std::string("ü\0z", 4), true},
+      {"empty object", Arguments::object(), missing, false},
+      {"key differs in case", Arguments{{"URL", "x"}}, missing, false},
+      {"no payload (null)", Arguments(nullptr), missing, false},
+      {"array payload", Arguments::array({"url"}), missing, false},
+      {"string payload", Arguments("url"), missing, false},
+      {"number payload", Arguments(1), missing, false},
       {"bytes payload", Bytes{'{', '}'},
        "command open_browser expected a value for key url but the IPC call used a bytes payload", false},
       {"empty bytes payload", Bytes{},
        "command open_browser expected a value for key url but the IPC call used a bytes payload", false},
-      {"null", Json{{"url", nullptr}}, type + "null" + kind, false},
-      {"true", Json{{"url", true}}, type + "boolean `true`" + kind, false},
-      {"false", Json{{"url", false}}, type + "boolean `false`" + kind, false},
-      {"integer", Json{{"url", 5}}, type + "integer `5`" + kind, false},
-      {"negative integer", Json{{"url", -12}}, type + "integer `-12`" + kind, false},
-      {"large unsigned", Json::parse(R"({"url":18446744073709551615})"),
+      {"null", Arguments{{"url", nullptr}}, type + "null" + kind, false},
+      {"true", Arguments{{"url", true}}, type + "boolean `true`" + kind, false},
+      {"false", Arguments{{"url", false}}, type + "boolean `false`" + kind, false},
+      {"integer", Arguments{{"url", 5}}, type + "integer `5`" + kind, false},
+      {"negative integer", Arguments{{"url", -12}}, type + "integer `-12`" + kind, false},
+      {"large unsigned", Arguments::parse(R"({"url":18446744073709551615})"),
        type + "integer `18446744073709551615`" + kind, false},
-      {"float", Json{{"url", 2.5}}, type + "floating point `2.5`" + kind, false},
-      {"float with zero fraction", Json::parse(R"({"url":1.0})"), type + "floating point `1.0`" + kind, false},
-      {"array", Json{{"url", {1, 2}}}, type + "sequence" + kind, false},
-      {"empty array", Json{{"url", Json::array()}}, type + "sequence" + kind, false},
-      {"object", Json{{"url", {{"href", "x"}}}}, type + "map" + kind, false},
+      {"float", Arguments{{"url", 2.5}}, type + "floating point `2.5`" + kind, false},
+      {"float with zero fraction", Arguments::parse(R"({"url":1.0})"), type + "floating point `1.0`" + kind, false},
+      {"array", Arguments{{"url", {1, 2}}}, type + "sequence" + kind, false},
+      {"empty array", Arguments{{"url", Json::array()}}, type + "sequence" + kind, false},
+      {"object", Arguments{{"url", {{"href", "x"}}}}, type + "map" + kind, false},
   };
   for (const Case& c : cases) {
     auto read = read_text_argument("open_browser", "url", c.body, "a string");
@@ -59,7 +59,7 @@ TEST(ReadTextArgument, ReadsStringsAndNamesEveryOtherShape) {
 }
 
 TEST(ReadTextArgument, NamesTheCommandKeyAndExpectedKindGiven) {
-  auto read = read_text_argument("greet", "name", InvokeBody(Json{{"name", 5}}), "a borrowed string");
+  auto read = read_text_argument("greet", "name", InvokeBody(Arguments{{"name", 5}}), "a borrowed string");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().text,
             "invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string");

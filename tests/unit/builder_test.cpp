@@ -28,7 +28,7 @@ TEST(Builder, RegistersPluginsInOrderOncePerName) {
 
 TEST(Builder, DefaultHandlerTakesNothingAndIsReplaced) {
   auto builder = Builder::create_default();
-  Invoke call{"greet", Json::object(), Reply()};
+  Invoke call{"greet", Arguments::object(), Reply()};
   EXPECT_FALSE(builder.handler()(call));
   builder.invoke_handler([](Invoke&) { return true; });
   EXPECT_TRUE(builder.handler()(call));

@@ -21,6 +21,7 @@ namespace {
 using platform::Bytes;
 using platform::Invoke;
 using platform::InvokeBody;
+using platform::Arguments;
 using platform::Json;
 using namespace std::chrono_literals;
 
@@ -93,26 +94,26 @@ TEST(CommandHandler, OnlyTheExactNamesAreHostCommands) {
   for (std::string name : {"Greet", "GREET", " greet", "greet ", "greet\n", "get-system-info", "getsysteminfo",
                            "get_systeminfo", "Get_System_Info", "openbrowser", "open-browser", "open_browser ",
                            "", "greeting", "gree", "plugin:greet"}) {
-    Call call(name, Json{{"name", "x"}, {"url", "x"}});
+    Call call(name, Arguments{{"name", "x"}, {"url", "x"}});
     EXPECT_FALSE(call.handled) << '"' << name << '"';
     EXPECT_TRUE(call.invoke.reply.pending()) << "left for the shell: " << name;
     EXPECT_EQ(call.recording->count(), 0u) << name;
   }
-  Call with_nul(std::string("greet\0", 6), Json{{"name", "x"}});
+  Call with_nul(std::string("greet\0", 6), Arguments{{"name", "x"}});
   EXPECT_FALSE(with_nul.handled);
 }
 
 TEST(Greet, AnswersTheGreetingWithTheNameUnchanged) {
   struct Case {
-    Json args;
+    Arguments args;
     std::string greeting;
   };
   const Case cases[] = {
-      {Json{{"name", "Tovrik User"}}, "Hello, Tovrik User! Welcome to Tovrik Desktop."},
-      {Json{{"name", ""}}, "Hello, ! Welcome to Tovrik Desktop."},
-      {Json{{"name", "  x  "}}, "Hello,   x  ! Welcome to Tovrik Desktop."},
-      {Json{{"name", "<b>\"ü\"</b>"}}, "Hello, <b>\"ü\"</b>! Welcome to Tovrik Desktop."},
-      {Json{{"name", "A"}, {"url", 5}, {"nested", {{"deep", {1, {{"x", nullptr}}}}}}},
+      {Arguments{{"name", "Tovrik User"}}, "Hello, Tovrik User! Welcome to Tovrik Desktop."},
+      {Arguments{{"name", ""}}, "Hello, ! Welcome to Tovrik Desktop."},
+      {Arguments{{"name", "  x  "}}, "Hello,   x  ! Welcome to Tovrik Desktop."},
+      {Arguments{{"name", "<b>\"ü\"</b>"}}, "Hello, <b>\"ü\"</b>! Welcome to Tovrik Desktop."},
+      {Arguments{{"name", "A"}, {"url", 5}, {"nested", {{"deep", {1, {{"x", nullptr}}}}}}},
        "Hello, A! Welcome to Tovrik Desktop."},
   };
   for (const Case& c : cases) {
@@ -130,16 +131,16 @@ TEST(Greet, ArgumentErrorsAreAnsweredAtOnce) {
     std::string detail;
   };
   const Case cases[] = {
-      {Json::object(), "command greet missing required key name"},
-      {Json(nullptr), "command greet missing required key name"},
-      {Json{{"Name", "x"}}, "command greet missing required key name"},
+      {Arguments::object(), "command greet missing required key name"},
+      {Arguments(nullptr), "command greet missing required key name"},
+      {Arguments{{"Name", "x"}}, "command greet missing required key name"},
       {Bytes{1, 2, 3}, "command greet expected a value for key name but the IPC call used a bytes payload"},
-      {Json{{"name", 5}}, "invalid type: integer `5`, expected a borrowed string"},
-      {Json{{"name", nullptr}}, "invalid type: null, expected a borrowed string"},
-      {Json{{"name", true}}, "invalid type: boolean `true`, expected a borrowed string"},
-      {Json{{"name", 2.5}}, "invalid type: floating point `2.5`, expected a borrowed string"},
-      {Json{{"name", {"a"}}}, "invalid type: sequence, expected a borrowed string"},
-      {Json{{"name", {{"first", "a"}}}}, "invalid type: map, expected a borrowed string"},
+      {Arguments{{"name", 5}}, "invalid type: integer `5`, expected a borrowed string"},
+      {Arguments{{"name", nullptr}}, "invalid type: null, expected a borrowed string"},
+      {Arguments{{"name", true}}, "invalid type: boolean `true`, expected a borrowed string"},
+      {Arguments{{"name", 2.5}}, "invalid type: floating point `2.5`, expected a borrowed string"},
+      {Arguments{{"name", {"a"}}}, "invalid type: sequence, expected a borrowed string"},
+      {Arguments{{"name", {{"first", "a"}}}}, "invalid type: map, expected a borrowed string"},
   };
   for (const Case& c : cases) {
     Call call("greet", c.body);
@@ -151,12 +152,12 @@ TEST(Greet, ArgumentErrorsAreAnsweredAtOnce) {
 
 TEST(Greet, HugeAndMalformedNamesAreAnswered) {
   std::string huge(1 << 20, 'n');
-  Call big("greet", Json{{"name", huge}});
+  Call big("greet", Arguments{{"name", huge}});
   Answer a = answered_at_once(big);
   EXPECT_EQ(a.value.get<std::string>(), "Hello, " + huge + "! Welcome to Tovrik Desktop.");
 
   // Not UTF-8: answered, and the shell can still encode the answer.
-  Call bad("greet", Json{{"name", std::string("\xff\xfe", 2)}});
+  Call bad("greet", Arguments{{"name", std::string("\xff\xfe", 2)}});
   Answer b = answered_at_once(bad);
   ASSERT_TRUE(b.ok);
   EXPECT_EQ(b.value.get<std::string>(), "Hello, \xff\xfe! Welcome to Tovrik Desktop.");
@@ -174,8 +175,8 @@ TEST(SystemInfo, CompactWithMembersInOrder) {
 
 TEST(SystemInfo, SameAnswerWhateverTheArguments) {
   const Json expected = Json::parse(to_json_text(get_system_info()));
-  for (const InvokeBody& body : {InvokeBody(Json::object()), InvokeBody(Json(nullptr)), InvokeBody(Json{{"os", 1}}),
-                                 InvokeBody(Json::array({1, 2})), InvokeBody(Bytes{0xff, 0x00})}) {
+  for (const InvokeBody& body : {InvokeBody(Arguments::object()), InvokeBody(Arguments(nullptr)), InvokeBody(Arguments{{"os", 1}}),
+                                 InvokeBody(Arguments::array({1, 2})), InvokeBody(Bytes{0xff, 0x00})}) {
     Call call("get_system_info", body);
     Answer a = answered_at_once(call);
     EXPECT_TRUE(a.ok);
@@ -213,9 +214,9 @@ TEST_F(OpenBrowserTest, ArgumentErrorsComeFromTheTask) {
     std::string detail;
   };
   const Case cases[] = {
-      {Json::object(), "command open_browser missing required key url"},
-      {Json{{"url", nullptr}}, "invalid type: null, expected a string"},
-      {Json{{"url", 5}}, "invalid type: integer `5`, expected a string"},
+      {Arguments::object(), "command open_browser missing required key url"},
+      {Arguments{{"url", nullptr}}, "invalid type: null, expected a string"},
+      {Arguments{{"url", 5}}, "invalid type: integer `5`, expected a string"},
       {Bytes{}, "command open_browser expected a value for key url but the IPC call used a bytes payload"},
   };
   for (const Case& c : cases) {
@@ -228,14 +229,14 @@ TEST_F(OpenBrowserTest, ArgumentErrorsComeFromTheTask) {
 
 TEST_F(OpenBrowserTest, AnswersNullOnSuccessAndTheLauncherErrorOtherwise) {
   dir.script("xdg-open", "printf '%s' \"$1\" > \"$0.arg\"; exit 0");
-  Call ok("open_browser", Json{{"url", ""}});
+  Call ok("open_browser", Arguments{{"url", ""}});
   Answer a = answered_from_task(ok);
   EXPECT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, Json(nullptr));
   EXPECT_EQ(dir.read("xdg-open.arg"), "");
 
   dir.script("xdg-open", "exit 2");
-  Call failed("open_browser", Json{{"url", "not an address"}});
+  Call failed("open_browser", Arguments{{"url", "not an address"}});
   Answer b = answered_from_task(failed);
   EXPECT_FALSE(b.ok);
   EXPECT_EQ(b.error, R"(Launcher "xdg-open" "not an address" failed with ExitStatus(ExitStatus(2)))");
@@ -245,11 +246,11 @@ TEST_F(OpenBrowserTest, ASlowOpenerHoldsNeitherTheHandlerNorOtherCalls) {
   // The opener waits until the test lets it go.
   std::string gate = dir.file("gate");
   dir.script("xdg-open", "while [ ! -e '" + gate + "' ]; do /bin/sleep 0.01; done; exit 0");
-  Call slow("open_browser", Json{{"url", "https://example.com"}});
-  Call other("open_browser", Json{{"url", "https://example.org"}});
+  Call slow("open_browser", Arguments{{"url", "https://example.com"}});
+  Call other("open_browser", Arguments{{"url", "https://example.org"}});
   EXPECT_EQ(slow.answers_when_returned, 0u);
 
-  Call greeting("greet", Json{{"name", "meanwhile"}});
+  Call greeting("greet", Arguments{{"name", "meanwhile"}});
   EXPECT_TRUE(answered_at_once(greeting).ok);
   EXPECT_FALSE(slow.recording->wait(100ms));
   EXPECT_FALSE(other.recording->wait(0ms));
@@ -261,7 +262,7 @@ TEST_F(OpenBrowserTest, ASlowOpenerHoldsNeitherTheHandlerNorOtherCalls) {
 
 TEST_F(OpenBrowserTest, OptionLikeAddressNeverReachesTheOpenerAsAnOption) {
   dir.script("xdg-open", "printf '%s\\n' \"$@\" > \"$0.args\"; exit 0");
-  Call call("open_browser", Json{{"url", "--version"}});
+  Call call("open_browser", Arguments{{"url", "--version"}});
   EXPECT_TRUE(answered_from_task(call).ok);
   EXPECT_EQ(dir.read("xdg-open.args"), "./--version\n");
 }
@@ -269,7 +270,7 @@ TEST_F(OpenBrowserTest, OptionLikeAddressNeverReachesTheOpenerAsAnOption) {
 TEST_F(OpenBrowserTest, AddressWithNulIsRefusedNotCut) {
   dir.script("xdg-open", "touch \"$0.ran\"; exit 0");
   dir.script("gio", "touch \"$0.ran\"; exit 0");
-  Call call("open_browser", Json{{"url", std::string("https://a.example\0-x", 20)}});
+  Call call("open_browser", Arguments{{"url", std::string("https://a.example\0-x", 20)}});
   Answer a = answered_from_task(call);
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.error, "Invalid argument (os error 22)");

@@ -13,8 +13,8 @@
 
 namespace {
 
-using tovrik::context::AssetEntry;
-using tovrik::context::EmbeddedAssetTable;
+using tovrik::platform::AssetEntry;
+using tovrik::platform::EmbeddedAssetTable;
 
 const EmbeddedAssetTable& table() {
   static const EmbeddedAssetTable t = tovrik::context::embedded_asset_table();
@@ -29,7 +29,7 @@ const AssetEntry& entry_ending(std::string_view suffix) {
 }
 
 void BM_AssetGetScript(benchmark::State& state) {
-  const auto provider = tovrik::context::make_asset_provider(table());
+  const auto provider = tovrik::platform::make_asset_provider(table());
   const std::string key(entry_ending(".js").key);
   for (auto _ : state) {
     auto bytes = provider->asset_get(key);
@@ -41,7 +41,7 @@ BENCHMARK(BM_AssetGetScript)->Unit(benchmark::kMillisecond);
 // The floor: one-shot decode into a buffer already of the decoded size.
 void BM_BareBrotliDecodeScript(benchmark::State& state) {
   const AssetEntry& script = entry_ending(".js");
-  const size_t decoded_size = tovrik::context::brotli_decode(script.stored)->size();
+  const size_t decoded_size = tovrik::platform::brotli_decode(script.stored)->size();
   std::vector<uint8_t> out(decoded_size);
   for (auto _ : state) {
     size_t size = out.size();
@@ -55,7 +55,7 @@ BENCHMARK(BM_BareBrotliDecodeScript)->Unit(benchmark::kMillisecond);
 // A bare decode that, like asset_get, hands out a new buffer every time.
 void BM_BareBrotliDecodeScriptFreshBuffer(benchmark::State& state) {
   const AssetEntry& script = entry_ending(".js");
-  const size_t decoded_size = tovrik::context::brotli_decode(script.stored)->size();
+  const size_t decoded_size = tovrik::platform::brotli_decode(script.stored)->size();
   for (auto _ : state) {
     std::vector<uint8_t> out(decoded_size);
     size_t size = out.size();
@@ -69,7 +69,7 @@ BENCHMARK(BM_BareBrotliDecodeScriptFreshBuffer)->Unit(benchmark::kMillisecond);
 void BM_LookupPresent(benchmark::State& state) {
   const std::string key(entry_ending(".js").key);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tovrik::context::find_entry(table().assets, key));
+    benchmark::DoNotOptimize(tovrik::platform::find_entry(table().assets, key));
   }
 }
 BENCHMARK(BM_LookupPresent);
@@ -77,13 +77,13 @@ BENCHMARK(BM_LookupPresent);
 void BM_LookupAbsent(benchmark::State& state) {
   const std::string key = "/accounts/settings/profile";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tovrik::context::find_entry(table().assets, key));
+    benchmark::DoNotOptimize(tovrik::platform::find_entry(table().assets, key));
   }
 }
 BENCHMARK(BM_LookupAbsent);
 
 void BM_ServeRoot(benchmark::State& state) {
-  const auto provider = tovrik::context::make_asset_provider(table());
+  const auto provider = tovrik::platform::make_asset_provider(table());
   const std::string uri = std::string(tovrik::platform::kOrigin) + "/";
   for (auto _ : state) {
     auto response = tovrik::platform::serve_request(*provider, uri);

@@ -30,7 +30,7 @@ static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpoin
 
 int main() {
   gtk_init(nullptr, nullptr);
-  assets = tovrik::context::make_asset_provider(tovrik::context::embedded_asset_table());
+  assets = tovrik::platform::make_asset_provider(tovrik::context::embedded_asset_table());
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "tovrik", serve, nullptr, nullptr);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();

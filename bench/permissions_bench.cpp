@@ -8,7 +8,7 @@
 #include <new>
 
 #include "context/context.h"
-#include "context/permissions.h"
+#include "platform/permissions.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ void measure(benchmark::State& state, Build build) {
 }
 
 void BM_BuildAccessAuthority(benchmark::State& state) {
-  measure(state, [] { return tovrik::context::build_access_authority(); });
+  measure(state, [] { return tovrik::platform::build_access_authority(); });
 }
 BENCHMARK(BM_BuildAccessAuthority)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildContext(benchmark::State& state) {
-  measure(state, [] { return tovrik::context::build_context(tovrik::context::EmbeddedAssetTable{}); });
+  measure(state, [] { return tovrik::context::build_context(tovrik::platform::EmbeddedAssetTable{}); });
 }
 BENCHMARK(BM_BuildContext)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,20 @@
 #include "platform/fatal.h"
 
 namespace tovrik::context {
+
+using platform::AppConfiguration;
+using platform::build_access_authority;
+using platform::Context;
+using platform::EmbeddedAssetTable;
+using platform::FrontendLocation;
+using platform::Image;
+using platform::make_asset_provider;
+using platform::PackageDetails;
+using platform::parse_semantic_version;
+using platform::ParsedUrl;
+using platform::WindowSettings;
+using platform::WindowUrl;
+
 namespace {
 
 constexpr std::string_view kDevServerUrl = "http://localhost:1420/";

@@ -1,22 +1,14 @@
 #pragma once
-// The application context: everything the build fixes, made into a live
-// record once per process before the shell runs.
+// This program's own values: its name, version and identifier, its window
+// icon, and the construction that fills the shell's context record with
+// them, its window list, its configuration and its page.
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "context/assets.h"
-#include "context/permissions.h"
-#include "context/window_settings.h"
-#include "platform/assets.h"
-#include "platform/result.h"
+#include "platform/asset_table.h"
+#include "platform/context.h"
 
 namespace tovrik::context {
 
@@ -24,86 +16,13 @@ inline constexpr std::string_view kDisplayName = "Tovrik Desktop";
 inline constexpr std::string_view kVersion = "0.0.2";
 inline constexpr std::string_view kIdentifier = "com.tovrik.desktop";
 
-struct ParsedUrl {
-  std::string scheme;
-  std::string host;
-  int port = -1;  // -1: none given
-  std::string path;
-};
-
-// Either an address or a folder; here always the folder of the built page.
-struct FrontendLocation {
-  bool is_url = false;
-  std::string value;
-};
-
-// Values used only when installers are made; nothing at run time reads them.
-struct PackagingValues {
-  std::string minimum_system_version = "1";
-  std::string macos_minimum_version = "10.13";
-  std::string ios_minimum_version = "15.0";
-  uint32_t numbers[2] = {24, 5};
-  std::pair<uint32_t, uint32_t> sizes[3] = {{660, 400}, {180, 170}, {480, 170}};
-  uint8_t switches[5] = {1, 1, 1, 1, 1};
-};
-
-struct AppConfiguration {
-  std::optional<std::string> displayName;
-  std::optional<std::string> appVersion;
-  std::string appIdentifier;
-  std::vector<WindowSettings> windowList;
-  std::optional<std::string> contentSecurityPolicy;
-  bool freezePagePrototypes = false;
-  ParsedUrl devServerUrl;
-  FrontendLocation frontendDirectory;
-  std::vector<std::string> bundleIcons;
-  PackagingValues packagingValues;
-  std::unordered_map<std::string, nlohmann::json> pluginSettings;
-};
-
-struct SemanticVersion {
-  uint64_t major = 0;
-  uint64_t minor = 0;
-  uint64_t patch = 0;
-  std::string pre_release;
-  std::string build_metadata;
-  bool operator==(const SemanticVersion&) const = default;
-};
-
-// Semantic Versioning 2.0.0; an error names the offending character.
-platform::Result<SemanticVersion> parse_semantic_version(std::string_view text);
-
-struct PackageDetails {
-  std::string name;
-  SemanticVersion version;
-  std::string_view authors;      // borrowed constant
-  std::string_view description;  // borrowed constant
-  std::string_view packageName;  // borrowed constant
-};
-
-struct Image {
-  std::span<const uint8_t> rgba;  // borrowed constant pixels, rows from the top
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 // The 32 x 32 window icon, raw RGBA.
 std::span<const uint8_t> default_window_icon_pixels();
 
-struct Context {
-  AppConfiguration configuration;
-  std::unique_ptr<platform::AssetProvider> assetProvider;
-  std::optional<Image> defaultWindowIcon;
-  std::optional<std::vector<uint8_t>> applicationIcon;
-  PackageDetails packageDetails;
-  AccessAuthority accessAuthority;
-  std::optional<std::vector<std::string>> pluginScriptTexts;
-};
-
 // Returns a complete context or stops the process.
-Context build_context(EmbeddedAssetTable assets);
+platform::Context build_context(platform::EmbeddedAssetTable assets);
 
 // The body of the context thread.
-Context context_thread_entry(EmbeddedAssetTable assets);
+platform::Context context_thread_entry(platform::EmbeddedAssetTable assets);
 
 }  // namespace tovrik::context

@@ -4,8 +4,8 @@ namespace tovrik::platform {
 
 bool is_plugin_command(std::string_view command) { return command.starts_with(kPluginPrefix); }
 
-Access check_access(const context::AccessAuthority& authority, std::string_view command,
-                    const context::CallingContext& caller) {
+Access check_access(const AccessAuthority& authority, std::string_view command,
+                    const CallingContext& caller) {
   const bool plugin = is_plugin_command(command);
   // Without a manifest of its own commands the application leaves them
   // unchecked; with one, they are held to the same tables as plug-ins.

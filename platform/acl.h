@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "context/permissions.h"
+#include "platform/permissions.h"
 
 namespace tovrik::platform {
 
@@ -27,8 +27,8 @@ bool is_plugin_command(std::string_view command);
 
 // Decides what happens to one command, the name exactly as the page sent it.
 // Reads the authority without locking it: the caller holds the shell's lock.
-Access check_access(const context::AccessAuthority& authority, std::string_view command,
-                    const context::CallingContext& caller);
+Access check_access(const AccessAuthority& authority, std::string_view command,
+                    const CallingContext& caller);
 
 std::string refused_text(std::string_view command);
 

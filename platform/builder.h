@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.h"
+#include "platform/context.h"
 #include "platform/invoke.h"
 #include "platform/result.h"
 #include "platform/window.h"
@@ -47,7 +47,7 @@ class Builder {
   InvokeHandler handler() const { return handler_; }
 
   // Creates no window and shows nothing; that happens when the loop first runs.
-  Result<std::unique_ptr<Application>> build(context::Context context) &&;
+  Result<std::unique_ptr<Application>> build(Context context) &&;
 
  private:
   explicit Builder(std::string key);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/permissions.h"
+#include "platform/permissions.h"
 #include "platform/builder.h"
 #include "platform/invoke.h"
 #include "platform/result.h"
@@ -31,13 +31,13 @@ class ChannelStore {
 struct DispatchTable {
   const std::vector<Plugin>* plugins;
   InvokeHandler handler;
-  const context::AccessAuthority* authority;
+  const AccessAuthority* authority;
   // The shell's lock over the authority, held for each lookup only.
   std::mutex& authority_lock;
   // Channels the shell has opened for the page; null when it has none.
   ChannelStore* channels = nullptr;
   // Who sent the call; by default the main window's page.
-  context::CallingContext caller = {};
+  CallingContext caller = {};
 };
 
 void dispatch(const DispatchTable& table, Invoke call);

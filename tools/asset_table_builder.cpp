@@ -82,9 +82,9 @@ constexpr size_t kKeysPerBucket = 5;
 bool try_layout(const std::vector<std::string>& keys, uint64_t hash_key, PerfectHashLayout& layout) {
   const size_t n = keys.size();
   const size_t bucket_count = (n + kKeysPerBucket - 1) / kKeysPerBucket;
-  std::vector<context::KeyHashes> hashes;
+  std::vector<platform::KeyHashes> hashes;
   hashes.reserve(n);
-  for (const std::string& key : keys) hashes.push_back(context::key_hashes(key, hash_key));
+  for (const std::string& key : keys) hashes.push_back(platform::key_hashes(key, hash_key));
 
   std::vector<std::vector<size_t>> buckets(bucket_count);
   for (size_t i = 0; i < n; ++i) buckets[hashes[i].g % bucket_count].push_back(i);
@@ -95,7 +95,7 @@ bool try_layout(const std::vector<std::string>& keys, uint64_t hash_key, Perfect
 
   constexpr size_t kFree = static_cast<size_t>(-1);
   std::vector<size_t> key_in_slot(n, kFree);
-  std::vector<context::Displacement> displacements(bucket_count, context::Displacement{0, 0});
+  std::vector<platform::Displacement> displacements(bucket_count, platform::Displacement{0, 0});
   std::vector<size_t> tried_slots;
   for (size_t bucket : order) {
     const std::vector<size_t>& members = buckets[bucket];
@@ -103,11 +103,11 @@ bool try_layout(const std::vector<std::string>& keys, uint64_t hash_key, Perfect
     bool placed = false;
     for (uint32_t d1 = 0; d1 < n && !placed; ++d1) {
       for (uint32_t d2 = 0; d2 < n && !placed; ++d2) {
-        const context::Displacement pair{d1, d2};
+        const platform::Displacement pair{d1, d2};
         tried_slots.clear();
         bool fits = true;
         for (size_t member : members) {
-          const size_t slot = context::slot_of(hashes[member], std::span(&pair, 1), n);
+          const size_t slot = platform::slot_of(hashes[member], std::span(&pair, 1), n);
           if (key_in_slot[slot] != kFree ||
               std::find(tried_slots.begin(), tried_slots.end(), slot) != tried_slots.end()) {
             fits = false;
@@ -189,9 +189,16 @@ std::string literal(std::string_view bytes) {
 std::string emit_source(const GeneratedTable& table, std::string_view function_name) {
   std::ostringstream out;
   out << "// Generated at build time from the page's built files; do not edit.\n"
-         "#include \"context/assets.h\"\n\n"
+         "#include \"platform/asset_table.h\"\n\n"
          "namespace tovrik::context {\n"
-         "namespace {\n\n";
+         "namespace {\n\n"
+         "using platform::AssetEntry;\n"
+         "using platform::ContentHash;\n"
+         "using platform::ContentHashKind;\n"
+         "using platform::Displacement;\n"
+         "using platform::EmbeddedAssetTable;\n"
+         "using platform::PageHashes;\n"
+         "using platform::PerfectHashMap;\n\n";
   for (size_t i = 0; i < table.entries.size(); ++i) {
     const GeneratedEntry& entry = table.entries[i];
     out << "// " << entry.key.size() << "-byte key, slot " << i << "\n";
@@ -215,7 +222,7 @@ std::string emit_source(const GeneratedTable& table, std::string_view function_n
   std::string displacements = "std::span<const Displacement>()";
   if (!table.layout.displacements.empty()) {
     out << "constexpr Displacement kDisplacements[] = {";
-    for (const context::Displacement& d : table.layout.displacements) out << "{" << d.d1 << "u, " << d.d2 << "u}, ";
+    for (const platform::Displacement& d : table.layout.displacements) out << "{" << d.d1 << "u, " << d.d2 << "u}, ";
     out << "};\n\n";
     displacements = "std::span<const Displacement>(kDisplacements)";
   }

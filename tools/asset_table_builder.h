@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/assets.h"
+#include "platform/asset_table.h"
 
 namespace tovrik::tools {
 
@@ -30,7 +30,7 @@ std::string sha256_source_hash(std::span<const uint8_t> bytes);
 
 struct PerfectHashLayout {
   uint64_t hash_key = 0;
-  std::vector<context::Displacement> displacements;
+  std::vector<platform::Displacement> displacements;
   std::vector<size_t> key_in_slot;  // slot -> index into the keys given
 };
 

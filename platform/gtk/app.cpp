@@ -76,7 +76,7 @@ class WebKitReplySink final : public ReplySink {
 
 class GtkApplication final : public Application, public App {
  public:
-  GtkApplication(context::Context context, std::vector<Plugin> plugins, InvokeHandler handler, SetupHook setup,
+  GtkApplication(Context context, std::vector<Plugin> plugins, InvokeHandler handler, SetupHook setup,
                  std::string key)
       : context_(std::move(context)),
         plugins_(std::move(plugins)),
@@ -230,14 +230,14 @@ class GtkApplication final : public Application, public App {
     return ucm;
   }
 
-  static std::string page_address(const context::WindowUrl& url) {
-    if (url.kind != context::WindowUrl::Kind::App) return url.value;
+  static std::string page_address(const WindowUrl& url) {
+    if (url.kind != WindowUrl::Kind::App) return url.value;
     std::string path = url.value == "index.html" ? "" : url.value;
     while (!path.empty() && path.front() == '/') path.erase(path.begin());
     return std::string(kOrigin) + "/" + path;
   }
 
-  Status create_window(const context::WindowSettings& record) {
+  Status create_window(const WindowSettings& record) {
     if (get_webview_window(record.label)) return Error{"a window labelled `" + record.label + "` already exists"};
     WebKitUserContentManager* ucm = content_manager();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
@@ -287,7 +287,7 @@ class GtkApplication final : public Application, public App {
     if (--app->open_windows_ == 0) gtk_main_quit();
   }
 
-  context::Context context_;
+  Context context_;
   std::mutex authority_lock_;  // taken for each access lookup
   std::vector<Plugin> plugins_;
   InvokeHandler handler_;
@@ -303,7 +303,7 @@ class GtkApplication final : public Application, public App {
 
 }  // namespace
 
-Result<std::unique_ptr<Application>> Builder::build(context::Context context) && {
+Result<std::unique_ptr<Application>> Builder::build(Context context) && {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display: GTK could not be initialised"};
   return std::unique_ptr<Application>(std::make_unique<GtkApplication>(
       std::move(context), std::move(plugins_), handler_, std::move(setup_), std::move(bridge_key_)));

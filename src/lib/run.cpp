@@ -23,8 +23,8 @@ namespace {
 constexpr size_t kContextStack = 8 * 1024 * 1024;
 
 struct ContextJob {
-  context::EmbeddedAssetTable assets;
-  std::optional<context::Context> result;
+  platform::EmbeddedAssetTable assets;
+  std::optional<platform::Context> result;
 };
 
 void* context_thread(void* arg) {

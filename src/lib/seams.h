@@ -10,6 +10,6 @@ namespace tovrik::lib::seams {
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg);
 void extend_builder(platform::Builder& builder);
-context::Context context_thread_entry(context::EmbeddedAssetTable assets);
+platform::Context context_thread_entry(platform::EmbeddedAssetTable assets);
 
 }  // namespace tovrik::lib::seams

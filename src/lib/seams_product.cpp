@@ -10,7 +10,7 @@ int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(
 
 void extend_builder(platform::Builder&) {}
 
-context::Context context_thread_entry(context::EmbeddedAssetTable assets) {
+platform::Context context_thread_entry(platform::EmbeddedAssetTable assets) {
   return context::context_thread_entry(std::move(assets));
 }
 

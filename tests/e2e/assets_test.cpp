@@ -12,7 +12,7 @@ namespace {
 using namespace e2e;
 
 size_t decoded_size(std::string_view key) {
-  const auto provider = tovrik::context::make_asset_provider(tovrik::context::embedded_asset_table());
+  const auto provider = tovrik::platform::make_asset_provider(tovrik::context::embedded_asset_table());
   const auto bytes = provider->asset_get(key);
   return bytes ? bytes->size() : 0;
 }
@@ -62,7 +62,7 @@ TEST(Assets, ServesThePageItsScriptAndStyleSheetAndTheIndexForEveryOtherPath) {
   }
 
   // The table's one content hash is the digest of the script as served.
-  const auto provider = tovrik::context::make_asset_provider(tovrik::context::embedded_asset_table());
+  const auto provider = tovrik::platform::make_asset_provider(tovrik::context::embedded_asset_table());
   const auto hashes = provider->asset_content_hashes("/index.html");
   ASSERT_EQ(hashes.size(), 1u);
   EXPECT_EQ((*report)["scriptHash"], std::string(hashes[0].text));

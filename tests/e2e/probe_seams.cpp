@@ -103,7 +103,7 @@ int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(
 }
 
 // Stops the way a failure inside the construction does, on the context thread.
-context::Context context_thread_entry(context::EmbeddedAssetTable assets) {
+platform::Context context_thread_entry(platform::EmbeddedAssetTable assets) {
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_CONTEXT")) platform::fatal_stop(failure);
   return context::context_thread_entry(std::move(assets));
 }

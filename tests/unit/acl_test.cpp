@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/permissions.h"
+#include "platform/permissions.h"
 #include "platform/dispatch.h"
 #include "platform/plugins.h"
 
@@ -79,14 +79,14 @@ class AccessCheck : public ::testing::Test {
   }
 
   std::shared_ptr<Outcome> send(const std::string& command, Arguments body = Arguments::object(),
-                                context::CallingContext caller = {}) {
+                                CallingContext caller = {}) {
     auto out = std::make_shared<Outcome>();
     DispatchTable table{&plugins_, &host_handler, &authority_, lock_, &channels_, std::move(caller)};
     dispatch(table, Invoke{command, std::move(body), Reply(std::make_unique<RecordingSink>(out))});
     return out;
   }
 
-  context::AccessAuthority authority_ = context::build_access_authority();
+  AccessAuthority authority_ = build_access_authority();
   std::mutex lock_;
   ChannelStore channels_;
   std::vector<Plugin> plugins_;
@@ -159,17 +159,17 @@ TEST_F(AccessCheck, ChannelFetchPassesAndIsAnsweredByTheShell) {
 
 TEST_F(AccessCheck, ACatalogueEntryAloneGrantsNothing) {
   // "allow-message" is in the dialog default set, but no grant entry exists.
-  ASSERT_NE(context::find_permission(*authority_.catalogue("dialog"), "allow-message"), nullptr);
+  ASSERT_NE(find_permission(*authority_.catalogue("dialog"), "allow-message"), nullptr);
   EXPECT_EQ(check_access(authority_, "plugin:dialog|message", {}), Access::Refused);
   EXPECT_EQ(check_access(authority_, "greet", {}), Access::HostCommand);
   EXPECT_EQ(check_access(authority_, kChannelFetchCommand, {}), Access::ChannelFetch);
 }
 
 TEST_F(AccessCheck, GrantsReachThePluginAndDenialsWin) {
-  context::GrantEntry main_page{{"main"}, {"*"}, true, {}, std::nullopt};
+  GrantEntry main_page{{"main"}, {"*"}, true, {}, std::nullopt};
   authority_.allowedCommands["plugin:dialog|message"].push_back(main_page);
   authority_.allowedCommands["plugin:shell|open"].push_back(main_page);
-  authority_.deniedCommands["plugin:shell|open"].push_back(context::GrantEntry{{"*"}, {"*"}, true, {}, {}});
+  authority_.deniedCommands["plugin:shell|open"].push_back(GrantEntry{{"*"}, {"*"}, true, {}, {}});
 
   auto granted = send("plugin:dialog|message");
   EXPECT_EQ(granted->value, Json("ran"));
@@ -178,12 +178,12 @@ TEST_F(AccessCheck, GrantsReachThePluginAndDenialsWin) {
   EXPECT_EQ(send("plugin:shell|open")->error,
             std::optional<std::string>("Command plugin:shell|open not allowed by ACL"));
 
-  context::CallingContext other_window;
+  CallingContext other_window;
   other_window.window = "settings";
   EXPECT_EQ(send("plugin:dialog|message", Arguments::object(), other_window)->error,
             std::optional<std::string>("Command plugin:dialog|message not allowed by ACL"));
 
-  context::CallingContext remote;
+  CallingContext remote;
   remote.localOrigin = false;
   remote.origin = "https://example.com";
   EXPECT_EQ(send("plugin:dialog|message", Arguments::object(), remote)->error,
@@ -192,7 +192,7 @@ TEST_F(AccessCheck, GrantsReachThePluginAndDenialsWin) {
 }
 
 TEST_F(AccessCheck, GrantedCommandForAnUnregisteredPlugin) {
-  authority_.allowedCommands["plugin:nope|x"].push_back(context::GrantEntry{{"*"}, {"*"}, true, {}, {}});
+  authority_.allowedCommands["plugin:nope|x"].push_back(GrantEntry{{"*"}, {"*"}, true, {}, {}});
   EXPECT_EQ(send("plugin:nope|x")->error, std::optional<std::string>("plugin nope not found"));
   EXPECT_TRUE(g_plugin_calls.empty());
 }
@@ -202,7 +202,7 @@ TEST_F(AccessCheck, WithAnAppManifestHostCommandsNeedAGrantToo) {
   EXPECT_EQ(send("greet")->error, std::optional<std::string>("Command greet not allowed by ACL"));
   EXPECT_TRUE(g_handled.empty());
 
-  authority_.allowedCommands["greet"].push_back(context::GrantEntry{{"main"}, {"main"}, true, {}, {}});
+  authority_.allowedCommands["greet"].push_back(GrantEntry{{"main"}, {"main"}, true, {}, {}});
   EXPECT_EQ(send("greet")->value, Json("hello"));
   EXPECT_EQ(g_handled, std::vector<std::string>{"greet"});
   // The channel fetch stays exempt.
@@ -230,14 +230,14 @@ TEST_F(AccessCheck, LockIsTakenForTheCheckAndReleasedBeforeTheHandler) {
 }
 
 TEST(GrantEntry, MatchesWindowWebviewAndOrigin) {
-  context::GrantEntry entry{{"main"}, {"main", "side"}, false, {"https://shop.example"}, std::nullopt};
-  context::CallingContext local;
+  GrantEntry entry{{"main"}, {"main", "side"}, false, {"https://shop.example"}, std::nullopt};
+  CallingContext local;
   EXPECT_FALSE(entry.matches(local));  // local pages not included
-  context::CallingContext remote{"main", "side", false, "https://shop.example"};
+  CallingContext remote{"main", "side", false, "https://shop.example"};
   EXPECT_TRUE(entry.matches(remote));
   remote.origin = "https://shop.example.evil";
   EXPECT_FALSE(entry.matches(remote));
-  context::CallingContext wrong_view{"main", "other", false, "https://shop.example"};
+  CallingContext wrong_view{"main", "other", false, "https://shop.example"};
   EXPECT_FALSE(entry.matches(wrong_view));
 }
 

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "context/assets.h"
+#include "platform/asset_table.h"
 #include "tools/asset_table_builder.h"
 
 namespace tovrik::context {
-EmbeddedAssetTable fixture_asset_table();
+platform::EmbeddedAssetTable fixture_asset_table();
 }
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 const std::filesystem::path kFixtureDir = std::filesystem::path(TOVRIK_SOURCE_DIR) / "tests/fixtures/assets";
@@ -41,7 +42,7 @@ const std::set<std::string> kFixtureKeys = {
 constexpr std::string_view kFixtureScriptHash = "'sha256-5kSpz7ekWgeGBtNn/PIFkn+onF8CaoB+DZSfzBmQGtw='";
 
 TEST(AssetTable, EveryGeneratedKeyIsFoundAndDecodesToTheFile) {
-  const EmbeddedAssetTable table = fixture_asset_table();
+  const EmbeddedAssetTable table = context::fixture_asset_table();
   const auto provider = make_asset_provider(table);
   const auto pairs = provider->asset_iter();
   ASSERT_EQ(pairs.size(), kFixtureKeys.size());
@@ -61,7 +62,7 @@ TEST(AssetTable, EveryGeneratedKeyIsFoundAndDecodesToTheFile) {
 }
 
 TEST(AssetTable, OnlyExactKeysMatch) {
-  const auto provider = make_asset_provider(fixture_asset_table());
+  const auto provider = make_asset_provider(context::fixture_asset_table());
   for (std::string_view absent : {"index.html", "/INDEX.HTML", "/Index.html", "/index.htm", "/index.html/",
                                   "//index.html", "/index.html ", "", "/", "/assets", "/assets/", "/assets/app",
                                   "/assets/app.JS", "/missing.js"}) {
@@ -122,7 +123,7 @@ struct DamagedTable {
 };
 
 TEST(AssetTable, BodyCutShortOrFollowedByStrayBytesYieldsNone) {
-  const EmbeddedAssetTable original = fixture_asset_table();
+  const EmbeddedAssetTable original = context::fixture_asset_table();
   const std::vector<std::pair<const char*, std::vector<uint8_t> (*)(std::span<const uint8_t>)>> damages = {
       {"last byte cut", [](std::span<const uint8_t> s) { return std::vector<uint8_t>(s.begin(), s.end() - 1); }},
       {"half cut", [](std::span<const uint8_t> s) { return std::vector<uint8_t>(s.begin(), s.begin() + s.size() / 2); }},
@@ -149,7 +150,7 @@ TEST(AssetTable, BodyCutShortOrFollowedByStrayBytesYieldsNone) {
 }
 
 TEST(AssetTable, ContentHashesHoldTheScriptHashForEveryPage) {
-  const auto provider = make_asset_provider(fixture_asset_table());
+  const auto provider = make_asset_provider(context::fixture_asset_table());
   for (std::string_view page : {"/index.html", "/docs/index.html", "/no-such-page"}) {
     const auto hashes = provider->asset_content_hashes(page);
     ASSERT_EQ(hashes.size(), 1u) << page;
@@ -186,7 +187,7 @@ TEST(AssetTable, PageHashesFollowTheGlobalOnes) {
 }
 
 TEST(AssetTable, ConcurrentReadersGetTheSameBytes) {
-  const auto provider = make_asset_provider(fixture_asset_table());
+  const auto provider = make_asset_provider(context::fixture_asset_table());
   const std::vector<uint8_t> expected = read_fixture("/index.html");
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
@@ -255,7 +256,7 @@ TEST(AssetGenerator, CompressesWithA22BitWindowAndRoundTrips) {
     ASSERT_TRUE(decoded.has_value()) << size;
     EXPECT_EQ(*decoded, bytes) << size;
   }
-  for (const AssetEntry& entry : fixture_asset_table().assets.entries) {
+  for (const AssetEntry& entry : context::fixture_asset_table().assets.entries) {
     EXPECT_TRUE(has_22_bit_window(entry.stored)) << entry.key;
   }
 }
@@ -269,7 +270,7 @@ TEST(AssetGenerator, HashesScriptsAsSha256InBase64) {
 // --- The real page ----------------------------------------------------------
 
 TEST(RealAssetTable, HoldsTheIndexPageItsScriptAndStyleSheet) {
-  const EmbeddedAssetTable table = embedded_asset_table();
+  const EmbeddedAssetTable table = context::embedded_asset_table();
   const auto provider = make_asset_provider(table);
   const auto pairs = provider->asset_iter();
   ASSERT_FALSE(pairs.empty());
@@ -302,4 +303,4 @@ TEST(RealAssetTable, HoldsTheIndexPageItsScriptAndStyleSheet) {
 }
 
 }  // namespace
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

@@ -1,5 +1,5 @@
 // The permission catalogues as the context carries them.
-#include "context/permissions.h"
+#include "platform/permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "context/context.h"
-
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -380,15 +378,5 @@ TEST_F(CatalogueTest, SameIdentifierInSeveralCataloguesIsSeparateRecords) {
   EXPECT_FALSE(permission("shell", "allow-execute").allowedScopes.has_value());
 }
 
-TEST(ContextAuthority, TheContextCarriesTheCatalogues) {
-  Context context = build_context(EmbeddedAssetTable{});
-  const AccessAuthority& a = context.accessAuthority;
-  EXPECT_EQ(a.catalogues.size(), 14u);
-  EXPECT_FALSE(a.hasAppManifest);
-  EXPECT_TRUE(a.allowedCommands.empty());
-  ASSERT_NE(a.catalogue("fs"), nullptr);
-  EXPECT_EQ(a.catalogue("fs")->permissions.size(), 140u);
-}
-
 }  // namespace
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

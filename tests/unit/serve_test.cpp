@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "context/assets.h"
+#include "platform/asset_table.h"
 #include "platform/serve.h"
 
 namespace tovrik::context {
-EmbeddedAssetTable fixture_asset_table();
+platform::EmbeddedAssetTable fixture_asset_table();
 }
 
 namespace tovrik::platform {
@@ -39,7 +39,7 @@ struct ServeCase {
 };
 
 TEST(Serve, AnswersFromTheTableWithFallbacksAndContentTypes) {
-  const auto assets = context::make_asset_provider(context::fixture_asset_table());
+  const auto assets = make_asset_provider(context::fixture_asset_table());
   const std::vector<ServeCase> cases = {
       {kOriginText + "/", "index.html", "text/html"},
       {kOriginText, "index.html", "text/html"},
@@ -85,7 +85,7 @@ TEST(Serve, AnswersFromTheTableWithFallbacksAndContentTypes) {
 }
 
 TEST(Serve, PagesAreServedAsTextWithReplacementCharacters) {
-  const auto assets = context::make_asset_provider(context::fixture_asset_table());
+  const auto assets = make_asset_provider(context::fixture_asset_table());
   for (std::string_view path : {"/broken.html", "/broken"}) {
     const ServedResponse response = serve_request(*assets, kOriginText + std::string(path));
     EXPECT_EQ(text_of(response.body), "<p>caf\xEF\xBF\xBD</p>\n") << path;
@@ -231,7 +231,7 @@ TEST(Serve, HostileAndRandomAddressesOnlyReachTheTable) {
     }
     uris.push_back(std::move(uri));
   }
-  const auto assets = context::make_asset_provider(context::fixture_asset_table());
+  const auto assets = make_asset_provider(context::fixture_asset_table());
   const std::set<std::string_view> types = {"text/html", "text/css", "text/csv", "image/vnd.microsoft.icon",
                                             "text/javascript", "application/json", "application/ld+json", "video/mp4",
                                             "application/octet-stream", "application/rtf", "image/svg+xml",

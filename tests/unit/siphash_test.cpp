@@ -1,4 +1,4 @@
-#include "context/siphash.h"
+#include "platform/siphash.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 struct Vector {
@@ -136,4 +136,4 @@ TEST(SipHash128, TextHelperHashesTheBytesAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

@@ -1,25 +1,16 @@
-#include "context/window_settings.h"
+#include "platform/window_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "context/context.h"
-
 namespace {
 
-using namespace tovrik::context;
+using namespace tovrik::platform;
 using nlohmann::json;
 
 WindowSettings read(const json& j) {
   auto r = window_settings_from_json(j);
   EXPECT_TRUE(r) << (r ? "" : r.error().text);
   return r ? r.value() : WindowSettings{};
-}
-
-TEST(WindowSettings, ProgramRecordEqualsTheReaderOnItsSixOwnValues) {
-  auto program = build_context(EmbeddedAssetTable{}).configuration.windowList.at(0);
-  json six = {{"title", "Tovrik Desktop"}, {"width", 1280}, {"height", 800},
-              {"minWidth", 800},           {"minHeight", 600}, {"visible", false}};
-  EXPECT_EQ(read(six), program);
 }
 
 // Every key of the record in the reader's order, with the reader's default

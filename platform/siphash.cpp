@@ -1,9 +1,9 @@
-#include "context/siphash.h"
+#include "platform/siphash.h"
 
 #include <bit>
 #include <cstring>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 struct State {
@@ -78,4 +78,4 @@ Hash128 siphash128(uint64_t k0, uint64_t k1, std::span<const uint8_t> message) {
 template Hash128 siphash128<1, 3>(uint64_t, uint64_t, std::span<const uint8_t>);
 template Hash128 siphash128<2, 4>(uint64_t, uint64_t, std::span<const uint8_t>);
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

@@ -1,10 +1,10 @@
-#include "context/assets.h"
+#include "platform/asset_table.h"
 
 #include <brotli/decode.h>
 
-#include "context/siphash.h"
+#include "platform/siphash.h"
 
-namespace tovrik::context {
+namespace tovrik::platform {
 
 KeyHashes key_hashes(std::string_view key, uint64_t hash_key) {
   const Hash128 h = siphash13_128(0, hash_key, key);
@@ -43,11 +43,11 @@ std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> store
 
 namespace {
 
-class EmbeddedAssetProvider final : public platform::AssetProvider {
+class EmbeddedAssetProvider final : public AssetProvider {
  public:
   explicit EmbeddedAssetProvider(EmbeddedAssetTable table) : table_(table) {}
 
-  void setup(platform::App&) override {}
+  void setup(App&) override {}
 
   std::optional<std::vector<uint8_t>> asset_get(std::string_view key) const override {
     const AssetEntry* entry = find_entry(table_.assets, key);
@@ -76,8 +76,8 @@ class EmbeddedAssetProvider final : public platform::AssetProvider {
 
 }  // namespace
 
-std::unique_ptr<platform::AssetProvider> make_asset_provider(EmbeddedAssetTable table) {
+std::unique_ptr<AssetProvider> make_asset_provider(EmbeddedAssetTable table) {
   return std::make_unique<EmbeddedAssetProvider>(table);
 }
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

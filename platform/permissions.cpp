@@ -1,8 +1,8 @@
-#include "context/permissions.h"
+#include "platform/permissions.h"
 
 #include <algorithm>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 bool label_matches(const std::vector<std::string>& patterns, const std::string& label) {
@@ -59,4 +59,4 @@ std::string permission_suffix(std::string_view command) {
   return out;
 }
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

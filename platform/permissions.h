@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 
 // Keys in byte-wise order; looked up by string_view without a copy.
 template <class T>
@@ -117,4 +117,4 @@ AccessAuthority build_access_authority();
 // The permission identifier suffix for a command: underscores become hyphens.
 std::string permission_suffix(std::string_view command);
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 
 struct Hash128 {
   uint64_t low;   // the first output word
@@ -21,4 +21,4 @@ inline Hash128 siphash13_128(uint64_t k0, uint64_t k1, std::string_view message)
       k0, k1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(message.data()), message.size()));
 }
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

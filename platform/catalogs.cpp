@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "context/permissions.h"
+#include "platform/permissions.h"
 #include "platform/fatal.h"
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 using Names = std::span<const std::string_view>;
@@ -222,7 +222,7 @@ Record& file(OrderedMap<Record>& map, std::string_view catalogue, Record record)
   std::string key = record.identifier;
   auto [it, inserted] = map.try_emplace(std::move(key), std::move(record));
   if (!inserted) {
-    platform::fatal_stop("identifier " + it->first + " appears twice in catalogue " + std::string(catalogue));
+    fatal_stop("identifier " + it->first + " appears twice in catalogue " + std::string(catalogue));
   }
   return it->second;
 }
@@ -324,7 +324,7 @@ PermissionManifest fs_catalogue() {
 
 void add_catalogue(AccessAuthority& authority, std::string_view key, PermissionManifest manifest) {
   auto [it, inserted] = authority.catalogues.try_emplace(std::string(key), std::move(manifest));
-  if (!inserted) platform::fatal_stop("catalogue " + it->first + " appears twice");
+  if (!inserted) fatal_stop("catalogue " + it->first + " appears twice");
 }
 
 }  // namespace
@@ -350,4 +350,4 @@ AccessAuthority build_access_authority() {
   return authority;
 }
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

@@ -1,10 +1,10 @@
-#include "context/window_settings.h"
+#include "platform/window_settings.h"
 
 #include <cctype>
 #include <functional>
 #include <string_view>
 
-namespace tovrik::context {
+namespace tovrik::platform {
 namespace {
 
 using Json = nlohmann::json;
@@ -245,17 +245,17 @@ const Field* find_field(std::string_view key) {
 
 }  // namespace
 
-platform::Result<WindowSettings> window_settings_from_json(const Json& object) {
-  if (!object.is_object()) return platform::Error{"a window record must be a JSON object"};
+Result<WindowSettings> window_settings_from_json(const Json& object) {
+  if (!object.is_object()) return Error{"a window record must be a JSON object"};
   WindowSettings settings;
   for (const auto& [key, value] : object.items()) {
     const Field* field = find_field(key);
     if (field == nullptr) continue;
     if (auto problem = field->read(settings, value)) {
-      return platform::Error{"invalid value for window key `" + key + "`: " + *problem};
+      return Error{"invalid value for window key `" + key + "`: " + *problem};
     }
   }
   return settings;
 }
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

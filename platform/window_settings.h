@@ -12,7 +12,7 @@
 
 #include "platform/result.h"
 
-namespace tovrik::context {
+namespace tovrik::platform {
 
 struct WindowUrl {
   enum class Kind { App, External, CustomProtocol };
@@ -123,6 +123,6 @@ struct WindowSettings {
 // Keys in lower camel case, in lower case with hyphens (all but
 // "windowClassname"), and "disable_input_accessory_view". Unknown keys are
 // ignored; a value of the wrong type is an error naming the key.
-platform::Result<WindowSettings> window_settings_from_json(const nlohmann::json& object);
+Result<WindowSettings> window_settings_from_json(const nlohmann::json& object);
 
-}  // namespace tovrik::context
+}  // namespace tovrik::platform

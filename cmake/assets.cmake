@@ -33,7 +33,7 @@ add_custom_command(
   VERBATIM)
 
 add_library(tovrik_asset_table STATIC ${TOVRIK_GENERATED_DIR}/embedded_assets.cpp)
-target_link_libraries(tovrik_asset_table PUBLIC tovrik_core)
+target_link_libraries(tovrik_asset_table PUBLIC tovrik_platform)
 
 # A small table from tests/fixtures/assets for the unit tests, so that they
 # do not depend on the real page's hashed file names.
@@ -47,6 +47,6 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
     COMMENT "Generating the fixture asset table"
     VERBATIM)
   add_library(tovrik_fixture_asset_table STATIC ${TOVRIK_GENERATED_DIR}/fixture_assets.cpp)
-  target_link_libraries(tovrik_fixture_asset_table PUBLIC tovrik_core)
+  target_link_libraries(tovrik_fixture_asset_table PUBLIC tovrik_platform)
 
 endif()

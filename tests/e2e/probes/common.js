@@ -29,18 +29,23 @@ var probe = {
     history.pushState({}, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   },
-  // Resolves once the element's box has kept still for 200 ms (a dialog
-  // zooms in and out).
+  // Resolves once no finite animation runs in the page (a dialog zooms in
+  // and out) and the element's box has then kept still for 200 ms. The box
+  // alone is not enough: on a busy machine a frame can take longer than
+  // that, and an animation that has not painted for a while looks still.
   still: function (element) {
     var last = '', since = 0;
     return probe.waitFor(function () {
+      var moving = document.getAnimations().some(function (a) {
+        return a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+      });
       var r = element.getBoundingClientRect();
-      var now = [r.left, r.top, r.width, r.height].join();
+      var now = moving ? 'moving' : [r.left, r.top, r.width, r.height].join();
       if (now !== last) {
         last = now;
         since = Date.now();
       }
-      return Date.now() - since >= 200;
+      return !moving && Date.now() - since >= 200;
     });
   },
   // Brings an element into view and, once it keeps still, reports the centre

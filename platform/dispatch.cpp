@@ -148,10 +148,43 @@ std::string too_deep_error() {
   return "the call is nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
 }
 
+// Whether no '[' or '{' outside a string opens a level past the limit. The
+// parser can nest no deeper than the brackets it has read, so a text that
+// passes needs no per-value depth callback, which costs more than the
+// parsing of a short call itself. One pass, no copy.
+bool within_depth(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxMessageDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 // Reads the JSON after the key. nlohmann's parser keeps its own stack on the
 // heap; the callback stops building values past the depth limit, so nothing
 // that follows recurses deeper than that either.
 Result<Arguments> read_json(std::string_view text) {
+  if (within_depth(text)) {
+    try {
+      return Arguments::parse(text);
+    } catch (const Arguments::exception&) {
+      // Read again below, for the same error text as any other.
+    }
+  }
   bool too_deep = false;
   Arguments::parser_callback_t limit = [&too_deep](int depth, Arguments::parse_event_t event, Arguments&) {
     if (event != Arguments::parse_event_t::object_start && event != Arguments::parse_event_t::array_start) {
@@ -204,7 +237,11 @@ std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text, 
 }
 
 std::string encode_answer(const Json& value) {
-  return Json{{"ok", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written around the value's own text: no copy of the value into a wrapper object.
+  std::string text = "{\"ok\":";
+  text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += '}';
+  return text;
 }
 
 std::string encode_error(std::string_view text) {

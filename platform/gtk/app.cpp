@@ -158,13 +158,11 @@ class GtkApplication final : public Application, public App {
   // A long text is checked for the key on its first characters, read in the
   // host's own script context (no page script runs there), so that a large
   // message without the key is never copied out of JavaScript. A short one
-  // is cheaper to copy whole.
+  // is cheaper to copy whole. Whether the text has a character at index
+  // 4096 says it is longer than that without reading its length into a
+  // value of its own, which costs several times as much.
   static bool may_hold_key(JSCValue* text, const std::string& key) {
-    constexpr int kCopyWhole = 4096;
-    JSCValue* length = jsc_value_object_get_property(text, "length");
-    bool is_long = length != nullptr && jsc_value_to_int32(length) > kCopyWhole;
-    if (length != nullptr) g_object_unref(length);
-    if (!is_long) return true;
+    if (!jsc_value_object_has_property(text, "4096")) return true;
     JSCValue* head = jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT,
                                                     static_cast<int>(key.size()), G_TYPE_NONE);
     bool starts = false;

@@ -101,6 +101,10 @@ TEST(BridgeMessage, RejectsKeyedCallsThatCannotBeRead) {
       {keyed(R"({"cmd":"greet","payload":)" + nested(128) + "}"), deep},
       {keyed(R"({"cmd":"greet","payload":)" + nested(1'000'000) + "}"), deep},
       {keyed(std::string(1'000'000, '[')), invalid},
+      // Brackets inside text, escaped quotes included, are no nesting.
+      {keyed_json(json{{"cmd", "greet"}, {"payload", {{"name", std::string(1'000, '[')}}}}), "call greet"},
+      {keyed_json(json{{"cmd", "greet"}, {"payload", {{"name", "\"" + std::string(1'000, '{') + "\\"}}}}),
+       "call greet"},
       // Wide is fine: a million members are read.
       {keyed(wide(1'000'000)), "call greet"},
       {std::string(kKey), invalid},

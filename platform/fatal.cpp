@@ -8,6 +8,17 @@
 
 namespace tovrik::platform {
 
+void write_stderr(std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
 void fatal_stop(std::string_view message) {
   std::string line;
   // Off the main thread, the report names the thread that failed.
@@ -19,14 +30,7 @@ void fatal_stop(std::string_view message) {
   line += message;
   line.push_back('\n');
   // write(2) rather than stdio: no buffer to flush, safe from any thread.
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  write_stderr(line);
   std::abort();
 }
 

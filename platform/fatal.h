@@ -3,6 +3,11 @@
 
 namespace tovrik::platform {
 
+// Writes all of `text` to standard error with write(2), retrying short
+// writes: no buffer, no allocation, so safe from any thread and from a
+// signal handler.
+void write_stderr(std::string_view text);
+
 // Writes the message and a line feed to standard error, then ends the process
 // abnormally at once: nothing is unwound and no clean-up runs, from any thread.
 // On any thread but the main one the message is preceded by

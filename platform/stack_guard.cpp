@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/fatal.h"
+
 namespace tovrik::platform {
 namespace {
 
@@ -25,16 +27,6 @@ __attribute__((tls_model("initial-exec"))) thread_local char t_name[16] = {};
 uintptr_t g_page_size = 4096;
 struct sigaction g_previous_segv;
 struct sigaction g_previous_bus;
-
-void write_text(const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-}
 
 // Set while a handler that was there before ours runs, so that if it hands
 // the fault back to us we end the chain instead of going round it.
@@ -58,9 +50,9 @@ void default_outcome(int signal, const siginfo_t* info) {
 void on_fault(int signal, siginfo_t* info, void* context) {
   auto address = reinterpret_cast<uintptr_t>(info->si_addr);
   if (t_stack_low != 0 && address < t_stack_low + g_page_size && address + kBelowStack >= t_stack_low) {
-    write_text("\nthread '");
-    write_text(t_name[0] != '\0' ? t_name : "<unnamed>");
-    write_text("' has overflowed its stack\n");
+    write_stderr("\nthread '");
+    write_stderr(t_name[0] != '\0' ? t_name : "<unnamed>");
+    write_stderr("' has overflowed its stack\n");
     std::abort();
   }
   // Not an overflow: whoever handled these faults before us decides.

@@ -27,18 +27,10 @@
 #include "platform/task_pool.h"
 #include "src/commands/commands.h"
 #include "src/lib/seams.h"
+#include "tests/support/overflow.h"
 
 namespace tovrik::lib::seams {
 namespace {
-
-// Recurses until the stack runs out; the frames are real, so no compiler
-// turns it into a loop.
-[[gnu::noinline]] int overflow(volatile char* previous) {
-  volatile char frame[4096];
-  frame[0] = previous == nullptr ? 1 : static_cast<char>(previous[0] + 1);
-  if (frame[0] == 0 && previous == nullptr) return 0;  // never: keeps the recursion finite to the compiler
-  return overflow(frame) + frame[1];
-}
 
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
@@ -56,9 +48,9 @@ bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_overflow") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
     if (body && body->is_object() && body->value("on", "") == "worker") {
-      platform::spawn_detached([] { overflow(nullptr); }, [](const std::string&) {});
+      platform::spawn_detached([] { test_support::overflow(nullptr); }, [](const std::string&) {});
     } else {
-      overflow(nullptr);
+      test_support::overflow(nullptr);
     }
     return true;
   }

@@ -9,15 +9,10 @@
 
 #include <thread>
 
+#include "tests/support/overflow.h"
+
 namespace tovrik::platform {
 namespace {
-
-[[gnu::noinline]] int overflow(volatile char* previous) {
-  volatile char frame[4096];
-  frame[0] = previous == nullptr ? 1 : static_cast<char>(previous[0] + 1);
-  if (frame[0] == 0 && previous == nullptr) return 0;  // never: keeps the recursion finite to the compiler
-  return overflow(frame) + frame[1];
-}
 
 void fault() {
   volatile int* nowhere = nullptr;
@@ -42,13 +37,13 @@ TEST(StackGuardDeathTest, AnOverflowNamesItsThreadAndAborts) {
     put_stack_overflow_handler_first();
     std::thread([] {
       ThreadStackGuard guard("overflower");
-      overflow(nullptr);
+      test_support::overflow(nullptr);
     }).join();
   };
   EXPECT_EXIT(on_thread(), ::testing::KilledBySignal(SIGABRT), "thread 'overflower' has overflowed its stack");
   auto on_first_thread = [] {
     install_stack_overflow_handler();
-    overflow(nullptr);
+    test_support::overflow(nullptr);
   };
   EXPECT_EXIT(on_first_thread(), ::testing::KilledBySignal(SIGABRT), "has overflowed its stack");
 }

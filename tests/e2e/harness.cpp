@@ -200,16 +200,15 @@ std::vector<std::string> environment_on(const std::string& display) {
   return env;
 }
 
-// Starts a helper with no input, its output thrown away, and (when given)
-// the descriptor `fd3` as its fd 3. Returns its pid, or -1.
-pid_t spawn_helper(std::vector<std::string> args, const std::string& display, int fd3 = -1) {
+}  // namespace
+
+pid_t spawn_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output, int fd3) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-  std::vector<std::string> env = environment_on(display);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -221,8 +220,6 @@ pid_t spawn_helper(std::vector<std::string> args, const std::string& display, in
   return rc == 0 ? pid : -1;
 }
 
-}  // namespace
-
 PrivateDisplay::PrivateDisplay() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
@@ -232,7 +229,7 @@ PrivateDisplay::PrivateDisplay() {
   // Through setpriv, so that the server ends with this test process.
   pid_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten",
                        "tcp", "-screen", "0", "1920x1080x24"},
-                      "", write_end);
+                      environment_on(""), "/dev/null", write_end);
   close(write_end);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -422,7 +419,7 @@ size_t X11::ink(::Window w, int x, int y, unsigned width, unsigned height) {
 bool X11::input(const std::vector<std::string>& xdotool_arguments) {
   std::vector<std::string> args{"xdotool"};
   args.insert(args.end(), xdotool_arguments.begin(), xdotool_arguments.end());
-  pid_t pid = spawn_helper(std::move(args), display_name_);
+  pid_t pid = spawn_helper(std::move(args), environment_on(display_name_), "/dev/null");
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

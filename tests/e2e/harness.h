@@ -29,6 +29,13 @@ std::string probe_path();    // build/tovrik-desktop-probe
 std::string probe_dir();     // tests/e2e/probes
 std::string temp_dir();      // a fresh folder, removed at exit
 
+// Starts a helper program (found on PATH) with no input, its output and
+// errors appended to the file `output` ("/dev/null" to drop them), the
+// environment `env` ("NAME=value" entries) and, when given, the descriptor
+// `fd3` as its fd 3. Returns its pid, or -1.
+pid_t spawn_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                   int fd3 = -1);
+
 struct ProgramOptions {
   std::string executable = probe_path();
   // A file name under probe_dir() or an absolute path; empty: none. It runs

@@ -3,12 +3,12 @@
 #include <pthread.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/launch.h"
 #include "platform/stack_guard.h"
 
 namespace tovrik::platform {
@@ -128,7 +128,7 @@ void TaskPool::State::work() {
 }
 
 std::string task_start_error(int error) {
-  return "unable to start a task: " + std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+  return "unable to start a task: " + os_error_text(error);
 }
 
 int TaskPool::start_detached_thread(void* (*entry)(void*), void* arg) {

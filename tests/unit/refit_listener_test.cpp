@@ -29,6 +29,12 @@ class FakeApp final : public platform::App {
     if (window && window->name == label) return window;
     return nullptr;
   }
+  // Gives the app its main window, on the `current` monitor.
+  FakeWindow& main_window_on(const Monitor& current) {
+    window = std::make_shared<FakeWindow>();
+    window->current = current;
+    return *window;
+  }
 };
 
 const Monitor kLeft = monitor(0, 0, 1920, 1040);
@@ -78,8 +84,7 @@ const std::vector<std::string> kFitOnLeft = {
 
 TEST(SetupTest, FitsThenNotesMonitorThenListensThenShows) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  app.window->current = kLeft;
+  app.main_window_on(kLeft);
   ASSERT_TRUE(setup_main_window(app));
   EXPECT_EQ(app.asked, (std::vector<std::string>{"main"}));
   std::vector<std::string> want = kFitOnLeft;
@@ -100,8 +105,7 @@ TEST(SetupTest, WithoutAMainWindowDoesNothing) {
 
 TEST(SetupTest, FailedFitLeavesTheWindowHiddenAndUnwatched) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  app.window->current = kLeft;
+  app.main_window_on(kLeft);
   app.window->failing = "set_outer_position";
   platform::Status status = setup_main_window(app);
   ASSERT_FALSE(status);
@@ -112,8 +116,7 @@ TEST(SetupTest, FailedFitLeavesTheWindowHiddenAndUnwatched) {
 
 TEST(SetupTest, FailedShowIsReturnedWithTheListenerInPlace) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  app.window->current = kLeft;
+  app.main_window_on(kLeft);
   app.window->failing = "show";
   platform::Status status = setup_main_window(app);
   ASSERT_FALSE(status);
@@ -151,9 +154,7 @@ class RefitTest : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(RefitTest, RefitsOnlyWhenTheMonitorOrScaleChanges) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  FakeWindow& w = *app.window;
-  w.current = kLeft;
+  FakeWindow& w = app.main_window_on(kLeft);
   w.primary = kLeft;
   ASSERT_TRUE(setup_main_window(app));
 
@@ -206,9 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RefitTest, RefitMovesWithinTheMonitorWithoutLooping) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  FakeWindow& w = *app.window;
-  w.current = kLeft;
+  FakeWindow& w = app.main_window_on(kLeft);
   ASSERT_TRUE(setup_main_window(app));
   w.current = kSmall;
   w.emit(K::Moved);
@@ -219,9 +218,7 @@ TEST(RefitTest, RefitMovesWithinTheMonitorWithoutLooping) {
 
 TEST(RefitTest, FailedRefitWritesOneLineEachTimeAndIsNotRetried) {
   FakeApp app;
-  app.window = std::make_shared<FakeWindow>();
-  FakeWindow& w = *app.window;
-  w.current = kLeft;
+  FakeWindow& w = app.main_window_on(kLeft);
   ASSERT_TRUE(setup_main_window(app));
   w.failing = "set_outer_position";
 

@@ -104,25 +104,21 @@ std::vector<uint8_t> message(size_t length) {
 constexpr uint64_t kK0 = 0x0706050403020100ULL;
 constexpr uint64_t kK1 = 0x0f0e0d0c0b0a0908ULL;
 
-TEST(SipHash128, OneThreeMatchesReferenceVectorsForEveryLengthUpTo63) {
-  for (const Vector& v : kSip13) {
+template <int CompressionRounds, int FinalizationRounds, size_t N>
+void expect_vectors(const Vector (&vectors)[N]) {
+  for (const Vector& v : vectors) {
     const auto m = message(v.length);
-    const Hash128 h = siphash128<1, 3>(kK0, kK1, m);
+    const Hash128 h = siphash128<CompressionRounds, FinalizationRounds>(kK0, kK1, m);
     EXPECT_EQ(h.low, v.low) << "length " << v.length;
     EXPECT_EQ(h.high, v.high) << "length " << v.length;
   }
 }
 
+TEST(SipHash128, OneThreeMatchesReferenceVectorsForEveryLengthUpTo63) { expect_vectors<1, 3>(kSip13); }
+
 // The published 2-4 vectors pin the round function and the 128-bit
 // finalization independently of the round counts.
-TEST(SipHash128, TwoFourMatchesPublishedVectors) {
-  for (const Vector& v : kSip24) {
-    const auto m = message(v.length);
-    const Hash128 h = siphash128<2, 4>(kK0, kK1, m);
-    EXPECT_EQ(h.low, v.low) << "length " << v.length;
-    EXPECT_EQ(h.high, v.high) << "length " << v.length;
-  }
-}
+TEST(SipHash128, TwoFourMatchesPublishedVectors) { expect_vectors<2, 4>(kSip24); }
 
 TEST(SipHash128, TextHelperHashesTheBytesAsTheyAre) {
   const std::string text("a\0b", 3);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -120,6 +121,38 @@ TEST_F(TaskPoolTest, TasksThatCannotStartAnswerWithTheReason) {
     ASSERT_EQ(errors.size(), static_cast<size_t>(20 - c.expect_run)) << c.what;
     for (const auto& error : errors) EXPECT_EQ(error, reason) << c.what;
   }
+}
+
+// The shell's own pool: sixteen tasks wait at once and the rest queue behind
+// them. Its state is shared with the tasks, which may outlive a failed test.
+TEST(ShellTaskPool, RunsSixteenTasksAtOnce) {
+  constexpr int kTasks = 40;
+  constexpr int kBound = 16;
+  struct Flood {
+    Gate release;
+    std::atomic<int> running{0}, most{0}, done{0}, refused{0};
+  };
+  auto flood = std::make_shared<Flood>();
+  for (int i = 0; i < kTasks; ++i) {
+    spawn_detached(
+        [flood] {
+          int now = ++flood->running;
+          for (int seen = flood->most; now > seen && !flood->most.compare_exchange_weak(seen, now);) {
+          }
+          flood->release.wait();
+          --flood->running;
+          ++flood->done;
+        },
+        [flood](const std::string&) { ++flood->refused; });
+  }
+  for (int waited = 0; flood->running < kBound && waited < 500; ++waited) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(100ms);  // time for a worker past the bound to start, were there one
+  EXPECT_EQ(flood->running, kBound);
+  flood->release.open();
+  for (int waited = 0; flood->done < kTasks && waited < 1000; ++waited) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(flood->done, kTasks);
+  EXPECT_EQ(flood->refused, 0);
+  EXPECT_EQ(flood->most, kBound);
 }
 
 }  // namespace

@@ -1,20 +1,7 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { App } from './App';
-import { AppProviders } from './AppProviders';
+import { renderAppAt } from './pages/pageTestKit';
 import { GREETING, SYSTEM_INFO, installBridge } from './test/bridge';
-
-async function renderAt(path: string) {
-  window.history.replaceState(null, '', path);
-  const view = render(
-    <AppProviders>
-      <App />
-    </AppProviders>,
-  );
-  // Let the kit's layout effects (menu measuring, motion) settle.
-  await act(async () => {});
-  return view;
-}
 
 function pageTitle() {
   const content = document.querySelector('.app-content')!;
@@ -36,7 +23,7 @@ afterEach(() => {
 
 describe('AppLayout', () => {
   it('shows the five menu items in order, each a link to its route', async () => {
-    await renderAt('/');
+    await renderAppAt('/');
     const menu = screen.getByRole('menu');
     const links = within(menu).getAllByRole('link');
     expect(links.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
@@ -67,7 +54,7 @@ describe('AppLayout', () => {
     ['/index.html', null, []],
     ['/nowhere/deep', null, []],
   ])('at %s shows page %s and selects %j', async (path, title, selected) => {
-    await renderAt(path);
+    await renderAppAt(path);
     expect(pageTitle()).toBe(title);
     expect(selectedItems()).toEqual(selected);
     if (title === null) {
@@ -76,7 +63,7 @@ describe('AppLayout', () => {
   });
 
   it('lays out the frame with its own classes and the layout background', async () => {
-    await renderAt('/');
+    await renderAppAt('/');
     const layout = document.querySelector('.app-layout')!;
     expect(layout).toHaveClass('ant-layout');
     const sider = layout.querySelector(':scope > .app-sider')!;
@@ -90,7 +77,7 @@ describe('AppLayout', () => {
 
   it('collapses and expands only through the trigger, and keeps that across pages', async () => {
     const user = userEvent.setup();
-    await renderAt('/');
+    await renderAppAt('/');
     const sider = document.querySelector('.app-sider')!;
     const trigger = sider.querySelector('.ant-layout-sider-trigger') as HTMLElement;
     const logo = sider.querySelector('.app-logo')!;
@@ -114,7 +101,7 @@ describe('AppLayout', () => {
 
   it('switches pages from the menu, pushing history only for another path', async () => {
     const user = userEvent.setup();
-    await renderAt('/');
+    await renderAppAt('/');
     const start = window.history.length;
 
     await user.click(screen.getByRole('link', { name: '任务中心' }));
@@ -140,7 +127,7 @@ describe('AppLayout', () => {
   it('rebuilds the dashboard on each visit, calling the host again', async () => {
     const user = userEvent.setup();
     const bridge = installBridge({ get_system_info: { value: SYSTEM_INFO }, greet: { value: GREETING } });
-    await renderAt('/');
+    await renderAppAt('/');
     expect(await screen.findByText(GREETING)).toBeInTheDocument();
     expect(bridge).toHaveBeenCalledTimes(2);
 

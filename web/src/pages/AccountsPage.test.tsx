@@ -1,6 +1,5 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import { Table, message } from 'antd';
-import { App } from '../App';
 import { AccountsPage, accountColumns, type Account } from './AccountsPage';
 import {
   Providers,
@@ -10,8 +9,14 @@ import {
   dialogButton,
   dialogSelect,
   emptyText,
+  expectDialogForm,
+  expectFirstTableView,
   expectMessages,
+  openDialogWith,
   pagerItems,
+  renderAppAt,
+  renderWithUser,
+  rowElements,
   rowKeys,
   setupUser,
   shownSelection,
@@ -27,15 +32,7 @@ vi.setConfig({ testTimeout: 60_000 });
 
 const EMPTY_TEXT = '暂无账号，点击"添加账号"开始';
 
-function renderPage() {
-  const user = setupUser();
-  render(
-    <Providers>
-      <AccountsPage />
-    </Providers>,
-  );
-  return user;
-}
+const renderPage = () => renderWithUser(<AccountsPage />);
 
 const nameInput = () => within(dialog()!).getByPlaceholderText('请输入账号名称');
 const merchantInput = () => within(dialog()!).getByPlaceholderText('请输入商户ID');
@@ -44,10 +41,7 @@ const marketplaceSelect = () => dialogSelect(1);
 const addButton = () => dialogButton(/添\s*加/);
 const toasts = () => screen.queryAllByText('账号添加成功');
 
-async function openDialog(user: User) {
-  await user.click(screen.getByRole('button', { name: /添加账号/ }));
-  expect(dialog()).not.toBeNull();
-}
+const openDialog = (user: User) => openDialogWith(user, /添加账号/);
 
 async function fillAndAdd(user: User, entry: { name: string; merchantId: string; marketplace: string }) {
   await openDialog(user);
@@ -71,30 +65,18 @@ afterEach(clearToasts);
 describe('AccountsPage', () => {
   it('first shows the header, the column titles and the empty text without a pager', () => {
     renderPage();
-    const title = screen.getByRole('heading', { level: 3, name: '账号管理' });
-    const add = screen.getByRole('button', { name: /添加账号/ });
-    expect(add).toHaveClass('ant-btn-primary');
-    expect(add.querySelector('.anticon')).toHaveAttribute('aria-label', 'plus');
-    const header = title.parentElement!;
-    expect(header).toContainElement(add);
-    expect(header).toHaveStyle({ display: 'flex', justifyContent: 'space-between', marginBottom: '16px' });
-
-    const headers = [...document.querySelectorAll('.ant-card .ant-table-thead th')].map((th) => th.textContent);
-    expect(headers).toEqual(['名称', '商户ID', '平台', '市场', '状态', '上次同步', '操作']);
-    expect(document.querySelector('.ant-card-head')).toBeNull();
-    expect(emptyText()).toBe(EMPTY_TEXT);
-    expect(pagerItems()).toEqual([]);
-    expect(dialog()).toBeNull();
+    expectFirstTableView({
+      title: '账号管理',
+      action: /添加账号/,
+      columns: ['名称', '商户ID', '平台', '市场', '状态', '上次同步', '操作'],
+      emptyText: EMPTY_TEXT,
+    });
   });
 
   it('adds an account as the last row, closes and resets the form and shows the toast', async () => {
     const user = renderPage();
     await openDialog(user);
-    const form = dialog()!.querySelector('form')!;
-    expect(form).toHaveClass('ant-form-vertical');
-    expect([...form.querySelectorAll('label')].map((l) => l.textContent)).toEqual(['账号名称', '平台', '商户ID', '市场']);
-    expect(dialog()!.querySelector('.ant-modal-title')).toHaveTextContent('添加账号');
-    expect(dialog()!.querySelector('.ant-modal-footer')).toBeNull();
+    expectDialogForm('添加账号', ['账号名称', '平台', '商户ID', '市场']);
     expect(shownSelection(platformSelect())).toBe('Amazon');
     expect(shownSelection(marketplaceSelect())).toBe('placeholder:请选择市场');
     expect(platformSelect().querySelector('.ant-select-clear')).toBeNull();
@@ -106,7 +88,7 @@ describe('AccountsPage', () => {
 
     expect(dialog()).toBeNull();
     expect(tableRows()).toEqual([['Main store', 'A2MERCHANT', 'AMAZON', 'ATVPDKIKX0DER', 'disconnected', '-', '同步删除']]);
-    const tags = document.querySelectorAll('.ant-table-tbody tr.ant-table-row .ant-tag');
+    const tags = rowElements()[0].querySelectorAll('.ant-tag');
     expect(tags[0]).toHaveClass('ant-tag-orange');
     expect(tags[1]).toHaveClass('ant-tag-default');
     expect(rowKeys()[0]).toMatch(/^\d+$/);
@@ -134,9 +116,7 @@ describe('AccountsPage', () => {
       ['Main store', 'A2MERCHANT', 'AMAZON', 'ATVPDKIKX0DER', 'disconnected', '-', '同步删除'],
       ['   ', '  ', 'EBAY', 'A1VC38T7YXB528', 'disconnected', '-', '同步删除'],
     ]);
-    expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row')[1].querySelector('.ant-tag')).toHaveClass(
-      'ant-tag-green',
-    );
+    expect(rowElements()[1].querySelector('.ant-tag')).toHaveClass('ant-tag-green');
     await waitFor(() => expect(toasts()).toHaveLength(1));
   });
 
@@ -209,13 +189,8 @@ describe('AccountsPage', () => {
   });
 
   it('starts empty again, with a fresh form, after leaving the route and coming back', async () => {
-    window.history.replaceState(null, '', '/accounts');
     const user = setupUser();
-    render(
-      <Providers>
-        <App />
-      </Providers>,
-    );
+    await renderAppAt('/accounts', Providers);
     await fillAndAdd(user, { name: 'Shop', merchantId: 'M', marketplace: '美国 (US)' });
     await openDialog(user);
     await user.type(nameInput(), 'Draft');
@@ -255,7 +230,7 @@ describe('AccountsPage', () => {
       </Providers>,
     );
     const colour = (tag: Element) => tag.className.match(/ant-tag-(\w+)/)![1];
-    const cells = [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map((tr) => {
+    const cells = rowElements().map((tr) => {
       const [platform, status] = [...tr.querySelectorAll('.ant-tag')];
       const lastSync = tr.querySelectorAll('td')[5].textContent;
       return [platform.textContent, colour(platform), status.textContent, colour(status), lastSync];

@@ -1,8 +1,9 @@
 import { useState } from 'react';
-import { Button, Card, Form, Input, Modal, Select, Space, Table, Tag, Typography, message } from 'antd';
+import { Button, Card, Form, Input, Select, Space, Table, Tag, message } from 'antd';
 import type { TableColumnsType } from 'antd';
-import { DeleteOutlined, PlusOutlined, SyncOutlined } from '@ant-design/icons';
+import { DeleteOutlined, SyncOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
+import { FormDialog, PageHeader } from './pageParts';
 
 export interface Account {
   id: string;
@@ -115,12 +116,7 @@ export function AccountsPage() {
 
   return (
     <div>
-      <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 16 }}>
-        <Typography.Title level={3}>账号管理</Typography.Title>
-        <Button type="primary" icon={<PlusOutlined />} onClick={() => setModalOpen(true)}>
-          添加账号
-        </Button>
-      </div>
+      <PageHeader title="账号管理" action="添加账号" onAction={() => setModalOpen(true)} />
 
       <Card>
         <Table<Account>
@@ -132,36 +128,28 @@ export function AccountsPage() {
         />
       </Card>
 
-      <Modal title="添加账号" open={modalOpen} onCancel={() => setModalOpen(false)} footer={null}>
-        <Form<AccountForm>
-          form={form}
-          layout="vertical"
-          onFinish={addAccount}
-          initialValues={{ platform: 'amazon' }}
-        >
-          <Form.Item name="name" label="账号名称" rules={[{ required: true, message: '请输入账号名称' }]}>
-            <Input placeholder="请输入账号名称" />
-          </Form.Item>
-          <Form.Item name="platform" label="平台" rules={[{ required: true, message: '请选择平台' }]}>
-            <Select options={platformOptions} />
-          </Form.Item>
-          <Form.Item name="merchantId" label="商户ID" rules={[{ required: true, message: '请输入商户ID' }]}>
-            <Input placeholder="请输入商户ID" />
-          </Form.Item>
-          <Form.Item name="marketplace" label="市场" rules={[{ required: true, message: '请选择市场' }]}>
-            <Select options={marketplaceOptions} placeholder="请选择市场" />
-          </Form.Item>
-          <Form.Item>
-            <Space>
-              <Button type="primary" htmlType="submit">
-                添加
-              </Button>
-              {/* Closes without resetting: the next opening shows what was typed. */}
-              <Button onClick={() => setModalOpen(false)}>取消</Button>
-            </Space>
-          </Form.Item>
-        </Form>
-      </Modal>
+      <FormDialog<AccountForm>
+        title="添加账号"
+        submitText="添加"
+        open={modalOpen}
+        form={form}
+        initialValues={{ platform: 'amazon' }}
+        onFinish={addAccount}
+        onClose={() => setModalOpen(false)}
+      >
+        <Form.Item name="name" label="账号名称" rules={[{ required: true, message: '请输入账号名称' }]}>
+          <Input placeholder="请输入账号名称" />
+        </Form.Item>
+        <Form.Item name="platform" label="平台" rules={[{ required: true, message: '请选择平台' }]}>
+          <Select options={platformOptions} />
+        </Form.Item>
+        <Form.Item name="merchantId" label="商户ID" rules={[{ required: true, message: '请输入商户ID' }]}>
+          <Input placeholder="请输入商户ID" />
+        </Form.Item>
+        <Form.Item name="marketplace" label="市场" rules={[{ required: true, message: '请选择市场' }]}>
+          <Select options={marketplaceOptions} placeholder="请选择市场" />
+        </Form.Item>
+      </FormDialog>
     </div>
   );
 }

@@ -1,23 +1,13 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { App } from '../App';
 import { AppProviders } from '../AppProviders';
 import { installBridge } from '../test/bridge';
 import { BrowserPage } from './BrowserPage';
-
-// The kit's widgets render slowly in jsdom; on a busy machine a user-driven
-// test can pass the default five seconds without anything being wrong.
-vi.setConfig({ testTimeout: 30_000 });
+import { renderAppAt } from './pageTestKit';
 
 const HOME = 'https://www.amazon.com';
 
-function renderPage() {
-  return render(
-    <AppProviders>
-      <BrowserPage />
-    </AppProviders>,
-  );
-}
+const renderPage = () => render(<BrowserPage />, { wrapper: AppProviders });
 
 function addressBox() {
   return screen.getByPlaceholderText('输入 URL') as HTMLInputElement;
@@ -165,13 +155,7 @@ describe('BrowserPage', () => {
 
   it('starts afresh after the route is left and shown again', async () => {
     const user = userEvent.setup();
-    window.history.replaceState(null, '', '/browser');
-    render(
-      <AppProviders>
-        <App />
-      </AppProviders>,
-    );
-    await act(async () => {});
+    await renderAppAt('/browser');
     await user.click(screen.getByRole('button', { name: /新建会话/ }));
     await user.clear(addressBox());
     await user.type(addressBox(), 'https://example.org/');

@@ -1,12 +1,8 @@
 import { useState } from 'react';
 import { Button, Card, Empty, Input, List, Space, Tag, Typography } from 'antd';
-import {
-  GlobalOutlined,
-  PlayCircleOutlined,
-  PlusOutlined,
-  StopOutlined,
-} from '@ant-design/icons';
+import { GlobalOutlined, PlayCircleOutlined, StopOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
+import { PageHeader } from './pageParts';
 
 export type SessionStatus = 'idle' | 'running' | 'stopped';
 
@@ -17,8 +13,6 @@ export interface BrowserSession {
   status: SessionStatus;
   /** The address the last start took from the quick-launch box; null until then. */
   url: string | null;
-  /** Nothing sets a proxy yet; kept so the description can show one. */
-  proxy: string | null;
 }
 
 export const sessionStatusColors: Record<SessionStatus, string> = {
@@ -37,7 +31,7 @@ const automationFeatures = [
   '页面截图和录制',
 ];
 
-const { Title, Text, Paragraph } = Typography;
+const { Text, Paragraph } = Typography;
 
 export function BrowserPage() {
   const [sessions, setSessions] = useState<BrowserSession[]>([]);
@@ -49,13 +43,13 @@ export function BrowserPage() {
     setSessions((prev) => [
       ...prev,
       // Sessions are never removed, so the count gives the next ordinal.
-      { id, name: `Browser ${prev.length + 1}`, status: 'idle', url: null, proxy: null },
+      { id, name: `Browser ${prev.length + 1}`, status: 'idle', url: null },
     ]);
   };
 
   const setStatus = (id: string, status: SessionStatus, url?: string) => {
     setSessions((prev) =>
-      prev.map((s) => (s.id === id ? { ...s, status, url: url === undefined ? s.url : url } : s)),
+      prev.map((s) => (s.id === id ? { ...s, status, url: url ?? s.url } : s)),
     );
   };
 
@@ -63,14 +57,20 @@ export function BrowserPage() {
   const startSession = (id: string) => setStatus(id, 'running', quickUrl);
   const stopSession = (id: string) => setStatus(id, 'stopped');
 
+  const sessionAction = (session: BrowserSession) =>
+    session.status === 'running' ? (
+      <Button key="stop" type="link" danger icon={<StopOutlined />} onClick={() => stopSession(session.id)}>
+        停止
+      </Button>
+    ) : (
+      <Button key="start" type="link" icon={<PlayCircleOutlined />} onClick={() => startSession(session.id)}>
+        启动
+      </Button>
+    );
+
   return (
     <div>
-      <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 16 }}>
-        <Title level={3}>浏览器管理</Title>
-        <Button type="primary" icon={<PlusOutlined />} onClick={newSession}>
-          新建会话
-        </Button>
-      </div>
+      <PageHeader title="浏览器管理" action="新建会话" onAction={newSession} />
 
       <Card title="快速启动" style={{ marginBottom: 16 }}>
         <Space.Compact style={{ width: '100%' }}>
@@ -92,30 +92,7 @@ export function BrowserPage() {
             rowKey="id"
             dataSource={sessions}
             renderItem={(session) => (
-              <List.Item
-                actions={[
-                  session.status === 'running' ? (
-                    <Button
-                      key="stop"
-                      type="link"
-                      danger
-                      icon={<StopOutlined />}
-                      onClick={() => stopSession(session.id)}
-                    >
-                      停止
-                    </Button>
-                  ) : (
-                    <Button
-                      key="start"
-                      type="link"
-                      icon={<PlayCircleOutlined />}
-                      onClick={() => startSession(session.id)}
-                    >
-                      启动
-                    </Button>
-                  ),
-                ]}
-              >
+              <List.Item actions={[sessionAction(session)]}>
                 <List.Item.Meta
                   avatar={<GlobalOutlined style={{ fontSize: 24 }} />}
                   title={
@@ -127,11 +104,6 @@ export function BrowserPage() {
                   description={
                     <div>
                       <Text type="secondary">{'URL: ' + (session.url || '未启动')}</Text>
-                      {session.proxy && (
-                        <Text type="secondary" style={{ marginLeft: 16 }}>
-                          {'代理: ' + session.proxy}
-                        </Text>
-                      )}
                     </div>
                   }
                 />

@@ -7,13 +7,7 @@ import { GREETING, SYSTEM_INFO, deferred, installBridge, type Answer, type Defer
 
 const SYSTEM_LINE = '系统: windows (x86_64) | 版本: 0.0.2';
 
-function renderDashboard() {
-  return render(
-    <AppProviders>
-      <DashboardPage />
-    </AppProviders>,
-  );
-}
+const renderDashboard = () => render(<DashboardPage />, { wrapper: AppProviders });
 
 // Lets every settled host answer reach the page.
 async function flush() {

@@ -1,41 +1,18 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { message } from 'antd';
-import { App } from '../App';
 import { AppProviders } from '../AppProviders';
 import { installBridge } from '../test/bridge';
 import { SettingsPage } from './SettingsPage';
-
-// The kit's widgets render slowly in jsdom; on a busy machine a user-driven
-// test can pass the default five seconds without anything being wrong.
-vi.setConfig({ testTimeout: 30_000 });
+import { choose, formItem, renderAppAt } from './pageTestKit';
 
 const API_URL = 'http://localhost:3000';
 const SAVED = '设置已保存';
 
-function renderPage() {
-  return render(
-    <AppProviders>
-      <SettingsPage />
-    </AppProviders>,
-  );
-}
-
-function renderAppAt(path: string) {
-  window.history.replaceState(null, '', path);
-  return render(
-    <AppProviders>
-      <App />
-    </AppProviders>,
-  );
-}
-
-function field(label: string) {
-  return screen.getByText(label, { selector: 'label' }).closest('.ant-form-item') as HTMLElement;
-}
+const renderPage = () => render(<SettingsPage />, { wrapper: AppProviders });
 
 function textBox(label: string) {
-  return within(field(label)).getByRole('textbox') as HTMLInputElement;
+  return within(formItem(label)).getByRole('textbox') as HTMLInputElement;
 }
 
 function apiBox() {
@@ -47,16 +24,16 @@ function hostBox() {
 }
 
 function autoSyncSwitch() {
-  return within(field('自动同步')).getByRole('switch');
+  return within(formItem('自动同步')).getByRole('switch');
 }
 
 function portBox() {
   // A number input has the spinbutton role.
-  return within(field('代理端口')).getByRole('spinbutton') as HTMLInputElement;
+  return within(formItem('代理端口')).getByRole('spinbutton') as HTMLInputElement;
 }
 
 function selected(label: string) {
-  return field(label).querySelector('.ant-select-selection-item')?.textContent ?? null;
+  return formItem(label).querySelector('.ant-select-selection-item')?.textContent ?? null;
 }
 
 function saveButton() {
@@ -101,12 +78,6 @@ async function advance(ms: number) {
     });
     ms -= step;
   } while (ms > 0);
-}
-
-async function pick(label: string, option: string, user: ReturnType<typeof userEvent.setup>) {
-  await user.click(field(label).querySelector('.ant-select-selector')!);
-  const options = document.querySelectorAll<HTMLElement>(`.ant-select-item-option[title="${option}"]`);
-  await user.click(options[options.length - 1]);
 }
 
 beforeEach(() => {
@@ -169,7 +140,7 @@ describe('SettingsPage', () => {
     const user = setupUser();
     renderPage();
     const optionsOf = async (label: string) => {
-      await user.click(field(label).querySelector('.ant-select-selector')!);
+      await user.click(formItem(label).querySelector('.ant-select-selector')!);
       const list = document.querySelectorAll('.ant-select-dropdown:not(.ant-select-dropdown-hidden)');
       const dropdown = list[list.length - 1];
       const titles = [...dropdown.querySelectorAll('.ant-select-item-option')].map((o) => o.getAttribute('title'));
@@ -184,8 +155,8 @@ describe('SettingsPage', () => {
     const user = setupUser();
     renderPage();
     await user.click(autoSyncSwitch());
-    await pick('同步间隔（分钟）', '1 小时', user);
-    await pick('代理模式', '自定义代理', user);
+    await choose(user, formItem('同步间隔（分钟）'), '1 小时');
+    await choose(user, formItem('代理模式'), '自定义代理');
     await user.type(hostBox(), 'proxy.local');
     await user.clear(portBox());
     // An emptied port shows its placeholder.
@@ -267,7 +238,7 @@ describe('SettingsPage', () => {
     if (text) await user.type(apiBox(), text);
     await user.click(saveButton());
     await advance(0);
-    const apiField = field('API 地址');
+    const apiField = formItem('API 地址');
     expect(apiField.classList.contains('ant-form-item-has-error')).toBe(messageShown);
     expect(saveButton().classList.contains('ant-btn-loading')).toBe(saved);
     await advance(600);
@@ -283,7 +254,7 @@ describe('SettingsPage', () => {
   it('still confirms after the page is left, and shows the initial values on return', async () => {
     installBridge({ get_system_info: 'pending', greet: 'pending' });
     const user = setupUser();
-    renderAppAt('/settings');
+    await renderAppAt('/settings');
     await advance(0);
     await user.type(hostBox(), 'proxy.local');
     await user.click(autoSyncSwitch());

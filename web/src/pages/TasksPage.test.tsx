@@ -1,6 +1,5 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import { Table, message } from 'antd';
-import { App } from '../App';
 import { TasksPage, taskColumns, taskPercent, type Task } from './TasksPage';
 import {
   Providers,
@@ -10,8 +9,14 @@ import {
   dialogButton,
   dialogSelect,
   emptyText,
+  expectDialogForm,
+  expectFirstTableView,
   expectMessages,
+  openDialogWith,
   pagerItems,
+  renderAppAt,
+  renderWithUser,
+  rowElements,
   rowKeys,
   setupUser,
   shownSelection,
@@ -24,15 +29,7 @@ import {
 // other test files run beside these: a per-test budget well above the default.
 vi.setConfig({ testTimeout: 60_000 });
 
-function renderPage() {
-  const user = setupUser();
-  render(
-    <Providers>
-      <TasksPage />
-    </Providers>,
-  );
-  return user;
-}
+const renderPage = () => renderWithUser(<TasksPage />);
 
 const toasts = () => [...document.querySelectorAll('.ant-message-notice')].map((n) => n.textContent);
 
@@ -40,10 +37,7 @@ const typeSelect = () => dialogSelect(0);
 const totalInput = () => within(dialog()!).getByRole('spinbutton');
 const createButton = () => dialogButton(/创\s*建/);
 
-async function openDialog(user: User) {
-  await user.click(screen.getByRole('button', { name: /创建任务/ }));
-  expect(dialog()).not.toBeNull();
-}
+const openDialog = (user: User) => openDialogWith(user, /创建任务/);
 
 async function createTask(user: User, type: string) {
   await openDialog(user);
@@ -58,20 +52,12 @@ afterEach(() => {
 describe('TasksPage', () => {
   it('first shows the header, the column titles and "暂无任务" without a pager', () => {
     renderPage();
-    const title = screen.getByRole('heading', { level: 3, name: '任务中心' });
-    const create = screen.getByRole('button', { name: /创建任务/ });
-    expect(create).toHaveClass('ant-btn-primary');
-    expect(create.querySelector('.anticon')).toHaveAttribute('aria-label', 'plus');
-    const header = title.parentElement!;
-    expect(header).toContainElement(create);
-    expect(header).toHaveStyle({ display: 'flex', justifyContent: 'space-between', marginBottom: '16px' });
-
-    const headers = [...document.querySelectorAll('.ant-card .ant-table-thead th')].map((th) => th.textContent);
-    expect(headers).toEqual(['任务类型', '状态', '进度', '创建时间', '操作']);
-    expect(document.querySelector('.ant-card-head')).toBeNull();
-    expect(emptyText()).toBe('暂无任务');
-    expect(pagerItems()).toEqual([]);
-    expect(dialog()).toBeNull();
+    expectFirstTableView({
+      title: '任务中心',
+      action: /创建任务/,
+      columns: ['任务类型', '状态', '进度', '创建时间', '操作'],
+      emptyText: '暂无任务',
+    });
   });
 
   it('creates pending tasks newest first, closes and resets the form, without a toast', async () => {
@@ -83,11 +69,7 @@ describe('TasksPage', () => {
 
     const user = renderPage();
     await openDialog(user);
-    const form = dialog()!.querySelector('form')!;
-    expect(form).toHaveClass('ant-form-vertical');
-    expect([...form.querySelectorAll('label')].map((l) => l.textContent)).toEqual(['任务类型', '目标数量']);
-    expect(dialog()!.querySelector('.ant-modal-title')).toHaveTextContent('创建任务');
-    expect(dialog()!.querySelector('.ant-modal-footer')).toBeNull();
+    expectDialogForm('创建任务', ['任务类型', '目标数量']);
     expect(shownSelection(typeSelect())).toBe('placeholder:请选择任务类型');
     expect(totalInput()).toHaveValue('100');
     expect(totalInput().closest('.ant-input-number')).toHaveStyle({ width: '100%' });
@@ -98,7 +80,7 @@ describe('TasksPage', () => {
     expect(dialog()).toBeNull();
     expect(tableRows()).toEqual([['ASIN 详情采集', 'pending', '0%', createdAt, '开始']]);
     expect(rowKeys()).toEqual([String(now)]);
-    const row = document.querySelector('.ant-table-tbody tr.ant-table-row')!;
+    const row = rowElements()[0];
     expect(row.querySelector('.ant-tag')).toHaveClass('ant-tag-default');
     const bar = row.querySelector('.ant-progress')!;
     expect(bar).toHaveClass('ant-progress-line', 'ant-progress-small');
@@ -206,13 +188,8 @@ describe('TasksPage', () => {
   }, 120_000);
 
   it('starts empty again, with a fresh form, after leaving the route and coming back', async () => {
-    window.history.replaceState(null, '', '/tasks');
     const user = setupUser();
-    render(
-      <Providers>
-        <App />
-      </Providers>,
-    );
+    await renderAppAt('/tasks', Providers);
     await createTask(user, '评论采集');
     await openDialog(user);
     await choose(user, typeSelect(), '卖家信息采集');
@@ -252,7 +229,7 @@ describe('TasksPage', () => {
         />
       </Providers>,
     );
-    const shown = [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map((tr) => {
+    const shown = rowElements().map((tr) => {
       const cells = tr.querySelectorAll('td');
       const tag = tr.querySelector('.ant-tag')!;
       const bar = tr.querySelector('.ant-progress')!;

@@ -1,8 +1,9 @@
 import { useState } from 'react';
-import { Button, Card, Form, InputNumber, Modal, Progress, Select, Space, Table, Tag, Typography } from 'antd';
+import { Button, Card, Form, InputNumber, Progress, Select, Space, Table, Tag } from 'antd';
 import type { TableColumnsType } from 'antd';
-import { PauseCircleOutlined, PlayCircleOutlined, PlusOutlined } from '@ant-design/icons';
+import { PauseCircleOutlined, PlayCircleOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
+import { FormDialog, PageHeader } from './pageParts';
 
 export interface Task {
   id: string;
@@ -103,36 +104,28 @@ export function TasksPage() {
 
   return (
     <div>
-      <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 16 }}>
-        <Typography.Title level={3}>任务中心</Typography.Title>
-        <Button type="primary" icon={<PlusOutlined />} onClick={() => setModalOpen(true)}>
-          创建任务
-        </Button>
-      </div>
+      <PageHeader title="任务中心" action="创建任务" onAction={() => setModalOpen(true)} />
 
       <Card>
         <Table<Task> dataSource={tasks} columns={taskColumns} rowKey="id" locale={{ emptyText: '暂无任务' }} />
       </Card>
 
-      <Modal title="创建任务" open={modalOpen} onCancel={() => setModalOpen(false)} footer={null}>
-        <Form<TaskForm> form={form} layout="vertical" onFinish={createTask} initialValues={{ total: 100 }}>
-          <Form.Item name="type" label="任务类型" rules={[{ required: true, message: '请选择任务类型' }]}>
-            <Select options={taskTypes} placeholder="请选择任务类型" />
-          </Form.Item>
-          <Form.Item name="total" label="目标数量" rules={[{ required: true, message: '请输入目标数量' }]}>
-            <InputNumber min={1} max={10000} style={{ width: '100%' }} />
-          </Form.Item>
-          <Form.Item>
-            <Space>
-              <Button type="primary" htmlType="submit">
-                创建
-              </Button>
-              {/* Closes without resetting: the next opening shows the entries. */}
-              <Button onClick={() => setModalOpen(false)}>取消</Button>
-            </Space>
-          </Form.Item>
-        </Form>
-      </Modal>
+      <FormDialog<TaskForm>
+        title="创建任务"
+        submitText="创建"
+        open={modalOpen}
+        form={form}
+        initialValues={{ total: 100 }}
+        onFinish={createTask}
+        onClose={() => setModalOpen(false)}
+      >
+        <Form.Item name="type" label="任务类型" rules={[{ required: true, message: '请选择任务类型' }]}>
+          <Select options={taskTypes} placeholder="请选择任务类型" />
+        </Form.Item>
+        <Form.Item name="total" label="目标数量" rules={[{ required: true, message: '请输入目标数量' }]}>
+          <InputNumber min={1} max={10000} style={{ width: '100%' }} />
+        </Form.Item>
+      </FormDialog>
     </div>
   );
 }

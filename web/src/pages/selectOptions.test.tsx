@@ -3,12 +3,12 @@
 // the kit's form provider, so the test sees what the form holds, type and all,
 // not only the label the user reads.
 import type { ComponentType } from 'react';
-import { render, screen, within } from '@testing-library/react';
+import { within } from '@testing-library/react';
 import { Form } from 'antd';
 import { AccountsPage } from './AccountsPage';
 import { SettingsPage } from './SettingsPage';
 import { TasksPage } from './TasksPage';
-import { Providers, choose, setupUser } from './pageTestKit';
+import { choose, formItem, openDialogWith, openOptions, renderWithUser } from './pageTestKit';
 
 // Driving the kit's selects in jsdom is slow, the more so while the other
 // test files run beside these: a per-test budget well above the default.
@@ -51,10 +51,6 @@ const PROXY_MODES: Choices = [
   ['自定义代理', 'custom'],
 ];
 
-const openOptions = () => [
-  ...document.querySelectorAll('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option'),
-];
-
 describe.each<[string, ComponentType, RegExp | null, [label: string, field: string, choices: Choices][]]>([
   // page, its button that opens the form (none: the form is on the page), selects
   [
@@ -79,20 +75,17 @@ describe.each<[string, ComponentType, RegExp | null, [label: string, field: stri
 ])('%s', (_, Page, opener, selects) => {
   it.each(selects)('offers every choice of "%s" in order, each with its value for %s', async (label, field, choices) => {
     const held = new Map<string, unknown>();
-    const user = setupUser();
-    render(
-      <Providers>
-        <Form.Provider
-          onFormChange={(_name, { changedFields }) => {
-            for (const changed of changedFields) held.set([changed.name].flat().join('.'), changed.value);
-          }}
-        >
-          <Page />
-        </Form.Provider>
-      </Providers>,
+    const user = renderWithUser(
+      <Form.Provider
+        onFormChange={(_name, { changedFields }) => {
+          for (const changed of changedFields) held.set([changed.name].flat().join('.'), changed.value);
+        }}
+      >
+        <Page />
+      </Form.Provider>,
     );
-    if (opener) await user.click(screen.getByRole('button', { name: opener }));
-    const select = screen.getByText(label, { selector: 'label' }).closest('.ant-form-item')!.querySelector('.ant-select')!;
+    if (opener) await openDialogWith(user, opener);
+    const select = formItem(label).querySelector('.ant-select')!;
 
     await user.click(within(select as HTMLElement).getByRole('combobox'));
     const labels = openOptions().map((option) => option.getAttribute('title')!);

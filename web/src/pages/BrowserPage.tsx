@@ -13,6 +13,8 @@ export interface BrowserSession {
   status: SessionStatus;
   /** The address the last start took from the quick-launch box; null until then. */
   url: string | null;
+  /** Nothing sets a proxy yet; kept so the description can show one. */
+  proxy: string | null;
 }
 
 export const sessionStatusColors: Record<SessionStatus, string> = {
@@ -43,7 +45,7 @@ export function BrowserPage() {
     setSessions((prev) => [
       ...prev,
       // Sessions are never removed, so the count gives the next ordinal.
-      { id, name: `Browser ${prev.length + 1}`, status: 'idle', url: null },
+      { id, name: `Browser ${prev.length + 1}`, status: 'idle', url: null, proxy: null },
     ]);
   };
 
@@ -104,6 +106,11 @@ export function BrowserPage() {
                   description={
                     <div>
                       <Text type="secondary">{'URL: ' + (session.url || '未启动')}</Text>
+                      {session.proxy && (
+                        <Text type="secondary" style={{ marginLeft: 16 }}>
+                          {'代理: ' + session.proxy}
+                        </Text>
+                      )}
                     </div>
                   }
                 />

@@ -25,7 +25,7 @@ build=${BUILD_DIR:-build}
 if [[ ${1:-} != --inside ]]; then
   source scripts/private-display.sh
   start_private_display
-  dbus-run-session -- "$0" --inside
+  dbus-run-session -- bash bench/startup.sh --inside
   exit
 fi
 

@@ -13,19 +13,19 @@ Error argument_error(std::string_view command, std::string_view key, const std::
 
 }  // namespace
 
-std::string describe_json_value(const Arguments& value) {
-  switch (value.type()) {
+std::string describe_json_value(const Arguments& member) {
+  switch (member.type()) {
     case Arguments::value_t::null:
       return "null";
     case Arguments::value_t::boolean:
-      return "boolean " + quote(value.get<bool>() ? "true" : "false");
+      return "boolean " + quote(member.get<bool>() ? "true" : "false");
     case Arguments::value_t::number_integer:
     case Arguments::value_t::number_unsigned:
-      return "integer " + quote(value.dump());
+      return "integer " + quote(member.dump());
     case Arguments::value_t::number_float:
-      return "floating point " + quote(value.dump());
+      return "floating point " + quote(member.dump());
     case Arguments::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Arguments::error_handler_t::replace);
+      return "string " + member.dump(-1, ' ', false, Arguments::error_handler_t::replace);
     case Arguments::value_t::array:
       return "sequence";
     case Arguments::value_t::object:

@@ -19,9 +19,11 @@ namespace tovrik::platform {
 Result<std::string> read_text_argument(std::string_view command, std::string_view key, const InvokeBody& body,
                                        std::string_view expected);
 
-// How an argument error describes a JSON value that is not of the expected
-// kind: "null", "boolean `true`", "integer `5`", "floating point `2.5`",
-// "string \"x\"", "sequence", "map".
-std::string describe_json_value(const Arguments& value);
+// How an argument error describes the member found under the key when it is
+// not of the expected kind. The member is one value of the call's argument
+// document, so it has the document's type, `Arguments`: "null",
+// "boolean `true`", "integer `5`", "floating point `2.5`", "string \"x\"",
+// "sequence", "map".
+std::string describe_json_value(const Arguments& member);
 
 }  // namespace tovrik::platform

@@ -4,7 +4,8 @@
 namespace tovrik::platform {
 
 // Writes all of `text` to standard error with write(2), retrying short
-// writes: no buffer, no allocation, so safe from any thread and from a
+// writes and writes interrupted by a signal, and giving up at any other
+// error: no buffer, no allocation, so safe from any thread and from a
 // signal handler.
 void write_stderr(std::string_view text);
 

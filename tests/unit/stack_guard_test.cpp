@@ -3,6 +3,7 @@
 #include "platform/stack_guard.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +15,12 @@
 namespace tovrik::platform {
 namespace {
 
+// A store into a page mapped without access: a real fault, away from any
+// stack, without the undefined behaviour of a store through null.
 void fault() {
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) _exit(4);
+  *static_cast<volatile int*>(page) = 1;
 }
 
 // A library's fault handler, as JavaScriptCore installs one: without an

@@ -1,1 +1,0 @@
-window.__TOVRIK__.invoke('__probe_exit');

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick
   openbox xserver-xorg-core xserver-xorg-video-dummy
-  hyperfine brotli
+  brotli
   # The interface is Chinese throughout; without a CJK font its texts draw as nothing.
   fonts-noto-cjk
 )

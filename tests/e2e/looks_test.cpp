@@ -146,6 +146,8 @@ std::optional<Json> report(Program& program, const std::string& name) {
 TEST(Looks, FrameAndPagesWearTheThemeAndKeepTheirGaps) {
   OwnDisplay own;
   ASSERT_TRUE(own.start({.probe_script = "looks.js"}));
+  // The pointer off the window, so that no widget shows its hover colours.
+  own.x->input({"mousemove", "0", "0"});
   auto first = report(*own.program, "wide");
   ASSERT_TRUE(first) << own.program->standard_output() << own.program->standard_error();
   ASSERT_EQ((*first)["name"], "wide") << (*first)["message"];

@@ -76,6 +76,14 @@ probe.onLoad(async function () {
       };
     }, 60000);
   }
+  // The side panel at rest: its class and the logo tell the same state, and
+  // its box keeps still (it folds with a motion).
+  async function settled() {
+    await probe.waitFor(function () {
+      return sider.classList.contains('ant-layout-sider-collapsed') === (probe.text('.app-logo')[0] === 'P');
+    }, 60000);
+    await probe.still(sider);
+  }
   async function visit(path, ready) {
     $('.app-sider a[href="' + path + '"]').click();
     var element = await probe.waitFor(ready, 60000);
@@ -258,9 +266,11 @@ probe.onLoad(async function () {
 
   // ---- 900 pixels wide: the panel stays; the statistics wrap.
   await probe.waitFor(function () { return innerWidth === 900; }, 60000);
-  // A frame for the resize to reach the kit's media listeners, then stillness.
+  // A frame for the resize to reach the kit's media listeners; then the
+  // panel's own state (its class) agrees with the frame's (the logo), and
+  // the panel keeps still.
   await new Promise(function (resolve) { requestAnimationFrame(function () { requestAnimationFrame(resolve); }); });
-  await probe.still(sider);
+  await settled();
   looks = {};
   statCards = Array.prototype.map.call(document.querySelectorAll('.app-content .ant-statistic'), function (s) {
     return s.closest('.ant-card');
@@ -274,8 +284,10 @@ probe.onLoad(async function () {
   look('statistics column gap', function () { return Math.round(box(statCards[1]).left - box(statCards[0]).right); });
 
   trigger.click();
-  await probe.waitFor(function () { return probe.text('.app-logo')[0] === 'P'; }, 60000);
-  await probe.still(sider);
+  // Folded: the frame's state first (the logo), the kit's panel an effect later.
+  await probe.waitFor(function () { return sider.classList.contains('ant-layout-sider-collapsed'); }, 20000)
+    .catch(function () {});
+  await settled();
   look('collapsed panel width', function () { return Math.round(box(sider).width); });
   look('collapsed trigger width', function () { return Math.round(box(trigger).width); });
   look('collapsed trigger icon', function () { return iconOf(trigger); });

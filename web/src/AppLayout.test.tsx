@@ -2,6 +2,7 @@ import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { renderAppAt } from './pages/pageTestKit';
 import { GREETING, SYSTEM_INFO, installBridge } from './test/bridge';
+import { installViewport, resizeViewport } from './test/viewport';
 
 function pageTitle() {
   const content = document.querySelector('.app-content')!;
@@ -19,6 +20,7 @@ beforeEach(() => {
 
 afterEach(() => {
   delete window.__TOVRIK__;
+  vi.unstubAllGlobals();
 });
 
 describe('AppLayout', () => {
@@ -97,6 +99,25 @@ describe('AppLayout', () => {
     await user.click(trigger);
     expect(sider).not.toHaveClass('ant-layout-sider-collapsed');
     expect(logo).toHaveTextContent(/^Tovrik Platform$/);
+  });
+
+  it('keeps the panel as it is while the window narrows or widens past every breakpoint', async () => {
+    const user = userEvent.setup();
+    installViewport(1920);
+    await renderAppAt('/');
+    const sider = document.querySelector('.app-sider') as HTMLElement;
+    const shown = () => [sider.classList.contains('ant-layout-sider-collapsed'), sider.style.width];
+    // Down past each of the kit's breakpoints (1600, 1200, 992, 768, 576, 480), and up again.
+    const narrowing = [1599, 1199, 991, 900, 767, 575, 479, 320];
+    for (const width of narrowing) {
+      act(() => resizeViewport(width));
+      expect(shown(), `at ${width} pixels`).toEqual([false, '200px']);
+    }
+    await user.click(sider.querySelector('.ant-layout-sider-trigger')!);
+    for (const width of [...narrowing].reverse().concat(1920)) {
+      act(() => resizeViewport(width));
+      expect(shown(), `at ${width} pixels`).toEqual([true, '80px']);
+    }
   });
 
   it('switches pages from the menu, pushing history only for another path', async () => {

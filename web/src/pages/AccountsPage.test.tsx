@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { Table, message } from 'antd';
 import { AccountsPage, accountColumns, type Account } from './AccountsPage';
 import {
@@ -21,6 +21,7 @@ import {
   setupUser,
   shownSelection,
   tableRows,
+  toastLifetime,
   toastsWithoutMotion,
   visibleMessages,
   type User,
@@ -118,6 +119,24 @@ describe('AccountsPage', () => {
     ]);
     expect(rowElements()[1].querySelector('.ant-tag')).toHaveClass('ant-tag-green');
     await waitFor(() => expect(toasts()).toHaveLength(1));
+  });
+
+  it('shows its success toast for 3 seconds', async () => {
+    const user = renderPage();
+    await openDialog(user);
+    await user.type(nameInput(), 'Shop');
+    await user.type(merchantInput(), 'M');
+    await choose(user, marketplaceSelect(), '美国 (US)');
+    // The clock is taken over for the add alone: the toast's timer starts then.
+    vi.useFakeTimers();
+    try {
+      fireEvent.click(addButton());
+      const lifetime = await toastLifetime('账号添加成功');
+      expect(lifetime).toBeGreaterThanOrEqual(2950);
+      expect(lifetime).toBeLessThanOrEqual(3050);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('shows each rule message on an untouched or emptied form and adds nothing', async () => {

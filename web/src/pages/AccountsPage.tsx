@@ -3,7 +3,7 @@ import { Button, Card, Form, Input, Select, Space, Table, Tag, message } from 'a
 import type { TableColumnsType } from 'antd';
 import { DeleteOutlined, SyncOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
-import { FormDialog, PageHeader } from './pageParts';
+import { FormDialog, PageHeader } from './pageWidgets';
 
 export interface Account {
   id: string;

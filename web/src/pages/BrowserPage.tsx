@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Button, Card, Empty, Input, List, Space, Tag, Typography } from 'antd';
 import { GlobalOutlined, PlayCircleOutlined, StopOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
-import { PageHeader } from './pageParts';
+import { PageHeader } from './pageWidgets';
 
 export type SessionStatus = 'idle' | 'running' | 'stopped';
 

@@ -4,7 +4,7 @@ import { message } from 'antd';
 import { AppProviders } from '../AppProviders';
 import { installBridge } from '../test/bridge';
 import { SettingsPage } from './SettingsPage';
-import { choose, formItem, renderAppAt } from './pageTestKit';
+import { choose, formItem, renderAppAt, toastLifetime } from './pageTestKit';
 
 const API_URL = 'http://localhost:3000';
 const SAVED = '设置已保存';
@@ -123,6 +123,11 @@ describe('SettingsPage', () => {
     expect(hostBox().placeholder).toBeTruthy();
     expect(portBox()).toHaveAttribute('type', 'number');
     expect(portBox().placeholder).toBe('8080');
+    // The box's own arrows step by 1.
+    portBox().stepUp();
+    expect(portBox().value).toBe('8081');
+    portBox().stepDown(2);
+    expect(portBox().value).toBe('8079');
     // Neither select offers clearing.
     expect(document.querySelector('.ant-select-clear')).toBeNull();
 
@@ -182,6 +187,15 @@ describe('SettingsPage', () => {
     expect(saveButton()).not.toHaveClass('ant-btn-loading');
     expect(toasts()).toHaveLength(1);
     expect(shownValues()).toEqual(edited);
+  });
+
+  it('shows its success toast for 3 seconds', async () => {
+    const user = setupUser();
+    renderPage();
+    await user.click(saveButton());
+    const lifetime = await toastLifetime(SAVED);
+    expect(lifetime).toBeGreaterThanOrEqual(2950);
+    expect(lifetime).toBeLessThanOrEqual(3050);
   });
 
   it('ignores a second click and Enter while saving: one toast', async () => {

@@ -142,6 +142,33 @@ describe('TasksPage', () => {
     expect(totalInput()).toHaveValue(shown);
   });
 
+  it('steps the quantity by 1 with its arrows and the arrow keys, and stops at the bounds', async () => {
+    const user = renderPage();
+    await openDialog(user);
+    const arrow = (which: 'up' | 'down') =>
+      dialog()!.querySelector(`.ant-input-number-handler-${which}`) as HTMLElement;
+    await user.click(arrow('up'));
+    expect(totalInput()).toHaveValue('101');
+    await user.click(arrow('down'));
+    await user.click(arrow('down'));
+    expect(totalInput()).toHaveValue('99');
+    await user.type(totalInput(), '{ArrowUp}{ArrowUp}{ArrowUp}');
+    expect(totalInput()).toHaveValue('102');
+    await user.type(totalInput(), '{ArrowDown}');
+    expect(totalInput()).toHaveValue('101');
+
+    await user.clear(totalInput());
+    await user.type(totalInput(), '2');
+    await user.click(arrow('down'));
+    await user.click(arrow('down'));
+    expect(totalInput()).toHaveValue('1');
+    await user.clear(totalInput());
+    await user.type(totalInput(), '9999');
+    await user.click(arrow('up'));
+    await user.click(arrow('up'));
+    expect(totalInput()).toHaveValue('10000');
+  });
+
   it('brings the quantity within range when Enter is pressed', async () => {
     const user = renderPage();
     await openDialog(user);

@@ -3,7 +3,7 @@ import { Button, Card, Form, InputNumber, Progress, Select, Space, Table, Tag } 
 import type { TableColumnsType } from 'antd';
 import { PauseCircleOutlined, PlayCircleOutlined } from '@ant-design/icons';
 import { newRecordId } from '../recordId';
-import { FormDialog, PageHeader } from './pageParts';
+import { FormDialog, PageHeader } from './pageWidgets';
 
 export interface Task {
   id: string;

@@ -47,6 +47,33 @@ export function toastsWithoutMotion() {
   });
 }
 
+/** Whether a toast of that text is on screen and not on its way out. */
+export function toastShown(text: string) {
+  return [...document.querySelectorAll('.ant-message-notice-wrapper')].some(
+    (notice) => !/-leave/.test(notice.className) && notice.textContent === text,
+  );
+}
+
+/**
+ * Under fake timers: moves the clock on until the toast of that text shows,
+ * then until it goes, letting the page render between steps; returns how
+ * long it was shown, in milliseconds (to the step of 10 ms).
+ */
+export async function toastLifetime(text: string) {
+  const step = async () => {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(10);
+    });
+  };
+  for (let waited = 0; !toastShown(text); waited += 10) {
+    if (waited > 5000) throw new Error(`no toast ${text}`);
+    await step();
+  }
+  let shown = 0;
+  for (; toastShown(text) && shown <= 30_000; shown += 10) await step();
+  return shown;
+}
+
 /** The open dialog, or null when none is shown. */
 export const dialog = () => screen.queryByRole('dialog');
 

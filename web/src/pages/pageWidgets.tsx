@@ -1,4 +1,5 @@
-// Parts that several pages show the same way.
+// Widgets that several pages show alike: the title row with its add button,
+// and the dialog holding a vertical form.
 import type { ReactNode } from 'react';
 import { Button, Form, Modal, Space, Typography } from 'antd';
 import type { FormInstance, FormProps } from 'antd';

@@ -52,6 +52,7 @@ struct DockedPanel {
 
 // What a desktop of the test's own is made of.
 struct Screens {
+  const char* first_mode = nullptr;   // DUMMY0's mode; none: 1368x768
   const char* second_mode = nullptr;  // DUMMY1's mode; none: DUMMY0 alone
   const char* placement = "--right-of";  // DUMMY1 relative to DUMMY0: --right-of, --below
   const char* primary = "DUMMY0";        // DUMMY0 or DUMMY1
@@ -213,6 +214,11 @@ class Desktop {
 
     const std::vector<std::string> env = environment_with({{"DISPLAY", display_}});
     const std::string xrandr_log = dir_ + "/xrandr.out";
+    if (screens.first_mode != nullptr &&
+        !run_helper({"xrandr", "--output", "DUMMY0", "--mode", screens.first_mode}, env, xrandr_log)) {
+      error_ = "xrandr failed: " + log("xrandr.out");
+      return;
+    }
     if (screens.second_mode != nullptr) {
       if (!run_helper({"xrandr", "--addmode", "DUMMY1", screens.second_mode}, env, xrandr_log) ||
           !run_helper({"xrandr", "--output", "DUMMY1", "--mode", screens.second_mode, screens.placement, "DUMMY0"},
@@ -682,7 +688,7 @@ class FitWindow : public ::testing::Test {
 
   // Asks the manager to put the window into a state (_NET_WM_STATE_...), as
   // its title bar's buttons do.
-  void add_state(::Window client, const char* state) {
+  void add_state(::Window client, const char* state, const char* other_state = nullptr) {
     Display* d = x_->display();
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -691,6 +697,7 @@ class FitWindow : public ::testing::Test {
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;  // add
     e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
+    if (other_state != nullptr) e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, other_state, False));
     e.xclient.data.l[3] = 1;  // from an application
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(d, False);
@@ -846,27 +853,100 @@ TEST_F(FitWindowOnOneMonitor, StaysClearOfThePanelAndKeepsItsFittedMinimum) {
   EXPECT_EQ(seen.client_rect.height, 560);
 }
 
-TEST_F(FitWindowOnOneMonitor, RefitsWhenTheDesktopChangesTheScale) {
-  const Rect& area = kOneMonitorArea;
-  settings_ = std::make_unique<ScalingSettings>(desktop_->display(), 1);
-  ASSERT_TRUE(settings_->running());
-  ::Window client = start({}, {"GDK_SCALE", "GDK_DPI_SCALE"});
-  ASSERT_NE(client, 0u) << program_->standard_error();
-  const Extents f = frame_extents(x_->display(), client);
-  const Seen before = look(x_->display(), client);
-  ASSERT_EQ(frame_corner_and_client_size(before), fitted(area, 1280, 800, f, 16));
+// A large monitor with a panel along its bottom, on which the window at
+// its minimum size still fits at scale 2: so the window manager has no
+// reason to move it when its size doubles with the scale.
+const Rect kLarge{0, 0, 2048, 1536};
+const Screens kLargeMonitorWithAPanel{.first_mode = "2048x1536", .panels = {{kLarge, Edge::Bottom, 40}}};
+const Rect kLargeMonitorArea{0, 0, 2048, 1496};
+
+// The program with a settings manager at scale 1 that the test turns to 2
+// as a desktop's display settings do.
+class FitWindowOnAScaleChange : public FitWindow {
+ protected:
+  explicit FitWindowOnAScaleChange(const Screens& screens = kLargeMonitorWithAPanel, Rect area = kLargeMonitorArea)
+      : screens_(screens), area_(area) {}
+
+  void SetUp() override {
+    open(screens_);
+    if (HasFatalFailure() || IsSkipped()) return;
+    settings_ = std::make_unique<ScalingSettings>(desktop_->display(), 1);
+    ASSERT_TRUE(settings_->running());
+    client_ = start({}, {"GDK_SCALE", "GDK_DPI_SCALE"});
+    ASSERT_NE(client_, 0u) << program_->standard_error();
+    frame_ = frame_extents(x_->display(), client_);
+    ASSERT_GT(frame_.top, 0) << "openbox should have framed the window";
+    ASSERT_EQ(frame_corner_and_client_size(look(x_->display(), client_)), fitted(area_, 1280, 800, frame_, 16));
+  }
+
+  const Screens& screens_;
+  const Rect area_;
+  ::Window client_ = 0;
+  Extents frame_;
+};
+
+TEST_F(FitWindowOnAScaleChange, Refits) {
+  // The user makes the window as small as it goes and drags it near the
+  // corner, the client's corner on even coordinates: at scale 2 it then
+  // keeps its place to the pixel, and nothing but the scale change itself
+  // can bring a refit.
+  resize(client_, 900, 560);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).client_rect.width == 900; }, 20s));
+  settle(client_);
+  const int x = 40 - frame_.left, y = 60 - frame_.top;
+  move(client_, x, y);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).frame_rect.x == x; }, 20s));
+  const Seen before = settle(client_);
+  ASSERT_EQ(frame_corner_and_client_size(before), (Rect{x, y, 900, 560}));
 
   // At scale 2 GDK keeps the window's size in logical pixels, so it doubles
-  // on the screen; the refit brings it back within the work area with
-  // margins of 32 physical pixels, a size that two divides.
+  // on the screen; that still fits, and the refit centres it, with margins
+  // of 32 physical pixels. GDK places windows on whole logical pixels: an
+  // odd physical position is rounded down.
   settings_->publish(2);
-  Rect want = fitted(area, 2 * before.client_rect.width, 2 * before.client_rect.height, f, 32);
-  want.width -= want.width % 2;
-  want.height -= want.height % 2;
-  EXPECT_TRUE(settles_at(client, want));
-  // The minimum is the fitted size itself, smaller than 1800x1120.
-  EXPECT_EQ(min_size(x_->display(), client), (MinSize{want.width, want.height}));
+  Rect want = fitted(kLargeMonitorArea, 1800, 1120, frame_, 32);
+  want.x -= want.x % 2;
+  want.y -= want.y % 2;
+  EXPECT_TRUE(settles_at(client_, want));
   EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
 }
+
+// Maximized or full screen, the window is the manager's: a scale change
+// leaves it as it is.
+class FitWindowInAState : public FitWindowOnAScaleChange, public ::testing::WithParamInterface<const char*> {
+ protected:
+  FitWindowInAState() : FitWindowOnAScaleChange(kOneMonitorWithAPanel, kOneMonitorArea) {}
+};
+
+TEST_P(FitWindowInAState, IsLeftAloneOnAScaleChange) {
+  const std::string state = GetParam();
+  if (state == "maximized") {
+    add_state(client_, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  } else {
+    add_state(client_, "_NET_WM_STATE_FULLSCREEN");
+  }
+  auto in_state = [&] {
+    return state == "maximized" ? has_state(client_, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                                      has_state(client_, "_NET_WM_STATE_MAXIMIZED_HORZ")
+                                : has_state(client_, "_NET_WM_STATE_FULLSCREEN");
+  };
+  ASSERT_TRUE(wait_for(in_state, 20s));
+  settle(client_);
+  const MinSize fitted_minimum{900, 560};
+  ASSERT_EQ(min_size(x_->display(), client_), fitted_minimum);
+
+  // On this monitor a refit at scale 2 would set a minimum no larger than
+  // the fitted size. Left alone, the window keeps the minimum of the last
+  // fit, 900x560 logical pixels, which GTK now gives in physical ones.
+  settings_->publish(2);
+  EXPECT_TRUE(wait_for([&] { return min_size(x_->display(), client_) != fitted_minimum; }, 20s));
+  settle(client_);
+  EXPECT_TRUE(in_state());
+  EXPECT_EQ(min_size(x_->display(), client_), (MinSize{1800, 1120}));
+  EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FitWindowInAState, ::testing::Values("maximized", "full_screen"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

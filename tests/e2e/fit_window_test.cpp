@@ -904,7 +904,7 @@ TEST_F(FitWindowOnAScaleChange, Refits) {
   // of 32 physical pixels. GDK places windows on whole logical pixels: an
   // odd physical position is rounded down.
   settings_->publish(2);
-  Rect want = fitted(kLargeMonitorArea, 1800, 1120, frame_, 32);
+  Rect want = fitted(area_, 1800, 1120, frame_, 32);
   want.x -= want.x % 2;
   want.y -= want.y % 2;
   EXPECT_TRUE(settles_at(client_, want));

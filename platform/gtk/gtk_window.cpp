@@ -124,7 +124,8 @@ std::optional<std::span<const uint32_t>> items(const xcb_get_property_reply_t* r
                                    static_cast<size_t>(xcb_get_property_value_length(reply)) / sizeof(uint32_t)};
 }
 
-// A strut's values; none (too few for any strut) where the property is missing.
+// The CARDINAL items of a property; none where it is missing or of another
+// type (too few for a strut, no desktop's rectangle).
 std::span<const uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
   return items(reply, XCB_ATOM_CARDINAL).value_or(std::span<const uint32_t>{});
 }

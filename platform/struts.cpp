@@ -24,7 +24,8 @@ std::optional<Strut> strut_from_values(std::span<const uint32_t> values, bool pa
   return Strut{values[0], values[1], values[2], values[3], 0, kAll, 0, kAll, 0, kAll, 0, kAll};
 }
 
-WorkArea work_area_within(const WorkArea& monitor, PhysicalSize screen, std::span<const Strut> struts) {
+WorkArea work_area_within(const WorkArea& monitor, PhysicalSize screen, std::span<const Strut> struts,
+                          const std::optional<WorkArea>& desktop) {
   const int64_t mx0 = monitor.position.x, my0 = monitor.position.y;
   const int64_t mx1 = mx0 + monitor.size.width, my1 = my0 + monitor.size.height;
   const int64_t sw = screen.width, sh = screen.height;
@@ -49,6 +50,22 @@ WorkArea work_area_within(const WorkArea& monitor, PhysicalSize screen, std::spa
                                    overlap(s.bottom_start_x, past(s.bottom_end_x), mx0, mx1) && e > my0) {
       y1 = std::min(y1, e);
     }
+  }
+
+  if (desktop) {
+    uint32_t deepest_left = 0, deepest_right = 0, deepest_top = 0, deepest_bottom = 0;
+    for (const Strut& s : struts) {
+      deepest_left = std::max(deepest_left, s.left);
+      deepest_right = std::max(deepest_right, s.right);
+      deepest_top = std::max(deepest_top, s.top);
+      deepest_bottom = std::max(deepest_bottom, s.bottom);
+    }
+    const int64_t dx0 = desktop->position.x, dy0 = desktop->position.y;
+    const int64_t dx1 = dx0 + desktop->size.width, dy1 = dy0 + desktop->size.height;
+    if (dx0 > deepest_left) x0 = std::max(x0, dx0);
+    if (sw - dx1 > deepest_right) x1 = std::min(x1, dx1);
+    if (dy0 > deepest_top) y0 = std::max(y0, dy0);
+    if (sh - dy1 > deepest_bottom) y1 = std::min(y1, dy1);
   }
 
   // Bars on opposite edges that together leave nothing give an empty area.

@@ -32,6 +32,15 @@ std::optional<Strut> strut_from_values(std::span<const uint32_t> values, bool pa
 // would take a monitor's whole width or height belongs to a bar on an inner
 // edge of a neighbouring monitor (a screen-edge strut cannot say otherwise)
 // and leaves that monitor alone.
-WorkArea work_area_within(const WorkArea& monitor, PhysicalSize screen, std::span<const Strut> struts);
+//
+// `desktop`, where the window manager publishes it, is the desktop's one
+// work-area rectangle (_NET_WORKAREA): the screen less every strut, each
+// taken along its whole edge, and less the space that the manager keeps
+// for itself (its margins), which it publishes nowhere else. Along an edge
+// where that rectangle leaves out more than the deepest strut there, the
+// band up to it is the manager's, kept on every monitor that reaches into
+// it; along the other edges the struts alone count, each on its own monitor.
+WorkArea work_area_within(const WorkArea& monitor, PhysicalSize screen, std::span<const Strut> struts,
+                          const std::optional<WorkArea>& desktop = std::nullopt);
 
 }  // namespace tovrik::platform

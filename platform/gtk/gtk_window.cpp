@@ -114,25 +114,44 @@ struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
 template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using XcbReply = std::unique_ptr<T, FreeReply>;
 
 // The 32-bit items of a property reply of the given type; none for a
 // missing property, a vanished window or another type or format.
-std::span<const uint32_t> items(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
-  if (reply == nullptr || reply->type != type || reply->format != 32) return {};
-  return {static_cast<const uint32_t*>(xcb_get_property_value(reply)),
-          static_cast<size_t>(xcb_get_property_value_length(reply)) / sizeof(uint32_t)};
+std::optional<std::span<const uint32_t>> items(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+  if (reply == nullptr || reply->type != type || reply->format != 32) return std::nullopt;
+  return std::span<const uint32_t>{static_cast<const uint32_t*>(xcb_get_property_value(reply)),
+                                   static_cast<size_t>(xcb_get_property_value_length(reply)) / sizeof(uint32_t)};
+}
+
+// The CARDINAL items of a property; none where it is missing or of another
+// type (too few for a strut, no desktop's rectangle).
+std::span<const uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
+  return items(reply, XCB_ATOM_CARDINAL).value_or(std::span<const uint32_t>{});
 }
 
 struct DesktopStruts {
   PhysicalSize screen;  // the root window, physical pixels
   std::vector<Strut> struts;
+  std::optional<WorkArea> work_area;  // the current desktop's, where published
 };
 
-// The struts of every client that the window manager lists, or none where
-// no manager publishes a client list. The requests of each step go out
-// together before the first answer is awaited, so this takes three round
-// trips however many clients there are.
+// The current desktop's rectangle among those of _NET_WORKAREA (four values
+// each), or none.
+std::optional<WorkArea> desktop_work_area(const xcb_get_property_reply_t* areas,
+                                          const xcb_get_property_reply_t* current) {
+  std::span<const uint32_t> values = cardinals(areas);
+  std::span<const uint32_t> index = cardinals(current);
+  const size_t desktop = index.empty() ? 0 : index[0];
+  if (desktop >= values.size() / 4) return std::nullopt;
+  const uint32_t* v = &values[desktop * 4];
+  return WorkArea{{saturate_i32(v[0]), saturate_i32(v[1])}, {v[2], v[3]}};
+}
+
+// The struts of every client that the window manager lists, with the
+// desktop's work area, or none where no manager publishes a client list.
+// The requests of each step go out together before the first answer is
+// awaited, so this takes three round trips however many clients there are.
 std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   xcb_connection_t* connection = XGetXCBConnection(xdisplay);
@@ -147,21 +166,27 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
 
   auto geometry_cookie = xcb_get_geometry(connection, root);
   auto list_cookie = xcb_get_property(connection, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, kMaxClients);
-  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
-  Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(connection, list_cookie, nullptr));
-  if (!geometry || !list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
-  std::span<const uint32_t> clients = items(list.get(), XCB_ATOM_WINDOW);
+  // Four values for each desktop; far more desktops than anyone keeps.
+  auto areas_cookie = xcb_get_property(connection, 0, root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4 * 1024);
+  auto current_cookie = xcb_get_property(connection, 0, root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+  XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
+  XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(connection, list_cookie, nullptr));
+  XcbReply<xcb_get_property_reply_t> areas(xcb_get_property_reply(connection, areas_cookie, nullptr));
+  XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(connection, current_cookie, nullptr));
+  std::optional<std::span<const uint32_t>> listed = items(list.get(), XCB_ATOM_WINDOW);
+  if (!geometry || !listed) return std::nullopt;
+  std::span<const uint32_t> clients = *listed;
 
   std::vector<xcb_get_property_cookie_t> cookies;
   cookies.reserve(clients.size());
   for (uint32_t client : clients) {
     cookies.push_back(xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12));
   }
-  DesktopStruts desktop{{geometry->width, geometry->height}, {}};
+  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(areas.get(), current.get())};
   std::vector<uint32_t> without_partial;
   for (size_t i = 0; i < clients.size(); ++i) {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookies[i], nullptr));
-    if (auto strut = strut_from_values(items(reply.get(), XCB_ATOM_CARDINAL), true)) {
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookies[i], nullptr));
+    if (auto strut = strut_from_values(cardinals(reply.get()), true)) {
       desktop.struts.push_back(*strut);
     } else {
       without_partial.push_back(clients[i]);
@@ -172,8 +197,8 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
     cookies.push_back(xcb_get_property(connection, 0, client, plain_atom, XCB_ATOM_CARDINAL, 0, 4));
   }
   for (auto& cookie : cookies) {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
-    if (auto strut = strut_from_values(items(reply.get(), XCB_ATOM_CARDINAL), false)) desktop.struts.push_back(*strut);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (auto strut = strut_from_values(cardinals(reply.get()), false)) desktop.struts.push_back(*strut);
   }
   return desktop;
 }
@@ -182,11 +207,12 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
 // monitor only and gives every other monitor its whole area; and one
 // rectangle cannot describe a bar along a monitor that is shorter or
 // narrower than its neighbour. So with several monitors each one's area is
-// cut by the docked bars' struts, as window managers do. GDK's own answer
-// stands where the manager publishes an area per monitor (_GTK_WORKAREAS,
-// which GDK reads), where no manager lists its clients, and with a single
-// monitor, for which the desktop's rectangle is exact and also holds any
-// space the manager keeps for itself.
+// cut by the docked bars' struts, as window managers do, and by the bands
+// of that rectangle that no bar explains: space the manager keeps for
+// itself. GDK's own answer stands where the manager publishes an area per
+// monitor (_GTK_WORKAREAS, which GDK reads), where no manager lists its
+// clients, and with a single monitor, for which the desktop's rectangle is
+// exact.
 std::optional<WorkArea> work_area_from_struts(GdkMonitor* monitor, int scale) {
   GdkDisplay* display = gdk_monitor_get_display(monitor);
   if (!GDK_IS_X11_DISPLAY(display) || gdk_display_get_n_monitors(display) < 2) return std::nullopt;
@@ -198,7 +224,7 @@ std::optional<WorkArea> work_area_from_struts(GdkMonitor* monitor, int scale) {
   if (!desktop) return std::nullopt;
   GdkRectangle geometry{};
   gdk_monitor_get_geometry(monitor, &geometry);
-  return work_area_within(to_physical(geometry, scale), desktop->screen, desktop->struts);
+  return work_area_within(to_physical(geometry, scale), desktop->screen, desktop->struts, desktop->work_area);
 }
 
 }  // namespace

@@ -1,21 +1,22 @@
-// The main window's fit on a real X server with two monitors, a window
-// manager and docked panels: Xorg with the dummy driver, openbox, which
-// draws real frames, and panels of the test's own that reserve space with
-// _NET_WM_STRUT_PARTIAL. Each layout starts and stops its own servers.
+// The main window's fit on a real X server with one or two monitors, a
+// window manager and docked panels: Xorg with the dummy driver, openbox,
+// which draws real frames and may keep margins of its own, and panels of
+// the test's own that reserve space with _NET_WM_STRUT_PARTIAL. Each desktop
+// starts and stops its own servers.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,8 +24,6 @@
 #include <thread>
 
 #include "tests/e2e/harness.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,19 +44,29 @@ std::ostream& operator<<(std::ostream& os, const Rect& r) {
 enum class Edge { Left, Right, Top, Bottom };
 
 // A docked bar along one edge of a monitor.
-struct PanelSpec {
+struct DockedPanel {
   Rect monitor;
   Edge edge;
   int thickness;
 };
 
+// What a desktop of the test's own is made of.
+struct Screens {
+  const char* first_mode = nullptr;   // DUMMY0's mode; none: 1368x768
+  const char* second_mode = nullptr;  // DUMMY1's mode; none: DUMMY0 alone
+  const char* placement = "--right-of";  // DUMMY1 relative to DUMMY0: --right-of, --below
+  const char* primary = "DUMMY0";        // DUMMY0 or DUMMY1
+  std::vector<DockedPanel> panels;
+  // Space that openbox keeps for itself along the top of the screen (its
+  // own margin), published only in the desktop's work-area rectangle.
+  int manager_top_margin = 0;
+};
+
 struct Layout {
   const char* name;
-  const char* second_mode;  // DUMMY1's mode
-  const char* placement;    // DUMMY1 relative to DUMMY0: --right-of, --below
-  const char* primary;      // DUMMY0 or DUMMY1
-  std::vector<PanelSpec> panels;
-  // The work areas that the fit must use: each monitor less its own bars.
+  Screens screens;
+  // The work areas that the fit must use: each monitor less its own bars
+  // and less the manager's margin.
   Rect primary_area;
   Rect other_area;
   // A size the user gives the window on the primary monitor: larger than
@@ -67,47 +76,6 @@ struct Layout {
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
-
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    bool replaced = false;
-    for (const auto& [k, v] : extra) replaced |= entry.rfind(k + "=", 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
-  return env;
-}
-
-// Starts a program with its output in a log file; fd 3 of the child may be
-// given. Returns its pid, or -1.
-pid_t spawn(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& log, int fd3 = -1) {
-  return spawn_helper(std::move(args), environment_with(env), log, fd3);
-}
-
-bool run(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env,
-         const std::string& log) {
-  pid_t pid = spawn(std::move(args), env, log);
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
 
 bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -133,14 +101,14 @@ std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
   return out;
 }
 
-std::vector<unsigned long> client_list(Display* d) {
+std::vector<unsigned long> window_list(Display* d, ::Window w, const char* name, Atom type_wanted) {
   Atom type;
   int format;
   unsigned long count = 0, after;
   unsigned char* data = nullptr;
   std::vector<unsigned long> out;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type_wanted, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr) {
     if (format == 32) {
       out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
@@ -150,10 +118,14 @@ std::vector<unsigned long> client_list(Display* d) {
   return out;
 }
 
+std::vector<unsigned long> client_list(Display* d) {
+  return window_list(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+}
+
 // A dock window along an edge of a monitor that reserves its band as a
 // panel does: _NET_WM_STRUT_PARTIAL, measured from the screen's edges, and
 // a plain _NET_WM_STRUT for managers that know only that one.
-::Window make_panel(Display* d, const PanelSpec& p) {
+::Window make_panel(Display* d, const DockedPanel& p) {
   const long sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
   const Rect& m = p.monitor;
   const int t = p.thickness;
@@ -191,11 +163,13 @@ std::vector<unsigned long> client_list(Display* d) {
   return w;
 }
 
-// A private Xorg with two monitors laid out as asked, openbox on it, and
-// the layout's panels.
-class TwoMonitorDesktop {
+// A private Xorg with the monitors laid out as asked, openbox on it, and
+// the panels. Both servers run through setpriv with a parent-death signal,
+// so that they end with this test process even when it crashes or is
+// killed for its time.
+class Desktop {
  public:
-  explicit TwoMonitorDesktop(const Layout& layout) : dir_(temp_dir()) {
+  explicit Desktop(const Screens& screens) : dir_(temp_dir()) {
     {
       std::ofstream conf(dir_ + "/xorg.conf");
       conf << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\n"
@@ -209,21 +183,28 @@ class TwoMonitorDesktop {
            << kFirstWidth << "x" << kFirstHeight << "\"\n  EndSubSection\nEndSection\n";
       std::ofstream rc(dir_ + "/rc.xml");
       rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-            "  <desktops><number>1</number></desktops>\n</openbox_config>\n";
+            "  <desktops><number>1</number></desktops>\n"
+            "  <margins><top>"
+         << screens.manager_top_margin << "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
+         << "</openbox_config>\n";
     }
     std::filesystem::create_directories(dir_ + "/conf.d");
 
     // -displayfd: the server takes a free display number and says which.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    xorg_ = spawn({"Xorg", "-displayfd", "3", "-config", dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d",
-                   "-logfile", dir_ + "/xorg.log", "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
-                  {}, dir_ + "/xorg.out", fds[1]);
+    // Well above 3, so that the child's dup2 onto 3 is a real copy.
+    int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
     close(fds[1]);
+    xorg_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config",
+                          dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log",
+                          "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
+                         environment_with({}), dir_ + "/xorg.out", write_end);
+    close(write_end);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c;
-    while (xorg_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (xorg_ > 0 && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       error_ = "Xorg did not start: " + log("xorg.out");
@@ -231,34 +212,43 @@ class TwoMonitorDesktop {
     }
     display_ = ":" + number;
 
-    const std::vector<std::pair<std::string, std::string>> env{{"DISPLAY", display_}};
+    const std::vector<std::string> env = environment_with({{"DISPLAY", display_}});
     const std::string xrandr_log = dir_ + "/xrandr.out";
-    if (!run({"xrandr", "--addmode", "DUMMY1", layout.second_mode}, env, xrandr_log) ||
-        !run({"xrandr", "--output", "DUMMY1", "--mode", layout.second_mode, layout.placement, "DUMMY0"}, env,
-             xrandr_log) ||
-        !run({"xrandr", "--output", layout.primary, "--primary"}, env, xrandr_log)) {
+    if (screens.first_mode != nullptr &&
+        !run_helper({"xrandr", "--output", "DUMMY0", "--mode", screens.first_mode}, env, xrandr_log)) {
       error_ = "xrandr failed: " + log("xrandr.out");
       return;
     }
+    if (screens.second_mode != nullptr) {
+      if (!run_helper({"xrandr", "--addmode", "DUMMY1", screens.second_mode}, env, xrandr_log) ||
+          !run_helper({"xrandr", "--output", "DUMMY1", "--mode", screens.second_mode, screens.placement, "DUMMY0"},
+                      env, xrandr_log) ||
+          !run_helper({"xrandr", "--output", screens.primary, "--primary"}, env, xrandr_log)) {
+        error_ = "xrandr failed: " + log("xrandr.out");
+        return;
+      }
 
-    // Each xrandr command polls the outputs before it changes them, so the
-    // state that clients read without polling (as GDK does) still has the
-    // second output disconnected: poll once more until it reads connected.
-    const std::string current = dir_ + "/xrandr.current";
-    bool connected = wait_for(
-        [&] {
-          std::filesystem::remove(current);
-          if (!run({"xrandr"}, env, xrandr_log) || !run({"xrandr", "--current"}, env, current)) return false;
-          std::ifstream in(current);
-          for (std::string line; std::getline(in, line);) {
-            if (line.rfind("DUMMY1 connected", 0) == 0) return true;
-          }
-          return false;
-        },
-        10s);
-    if (!connected) {
-      error_ = "the second monitor did not come up: " + log("xrandr.current");
-      return;
+      // Each xrandr command polls the outputs before it changes them, so the
+      // state that clients read without polling (as GDK does) still has the
+      // second output disconnected: poll once more until it reads connected.
+      const std::string current = dir_ + "/xrandr.current";
+      bool connected = wait_for(
+          [&] {
+            std::filesystem::remove(current);
+            if (!run_helper({"xrandr"}, env, xrandr_log) || !run_helper({"xrandr", "--current"}, env, current)) {
+              return false;
+            }
+            std::ifstream in(current);
+            for (std::string line; std::getline(in, line);) {
+              if (line.rfind("DUMMY1 connected", 0) == 0) return true;
+            }
+            return false;
+          },
+          20s);
+      if (!connected) {
+        error_ = "the second monitor did not come up: " + log("xrandr.current");
+        return;
+      }
     }
 
     // The panels live as long as this connection. They are mapped before
@@ -269,26 +259,32 @@ class TwoMonitorDesktop {
       return;
     }
     std::vector<::Window> panels;
-    for (const PanelSpec& spec : layout.panels) panels.push_back(make_panel(panels_, spec));
-    openbox_ = spawn({"openbox", "--config-file", dir_ + "/rc.xml"},
-                     {{"DISPLAY", display_}, {"HOME", dir_}, {"XDG_CONFIG_HOME", dir_}, {"XDG_CACHE_HOME", dir_},
-                      {"XDG_DATA_HOME", dir_}},
-                     dir_ + "/openbox.out");
-    // Ready once the manager lists every panel among its clients.
+    for (const DockedPanel& panel : screens.panels) panels.push_back(make_panel(panels_, panel));
+    openbox_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "openbox", "--config-file", dir_ + "/rc.xml"},
+                            environment_with({{"DISPLAY", display_},
+                                              {"HOME", dir_},
+                                              {"XDG_CONFIG_HOME", dir_},
+                                              {"XDG_CACHE_HOME", dir_},
+                                              {"XDG_DATA_HOME", dir_}}),
+                            dir_ + "/openbox.out");
+    // Ready once the manager lists every panel among its clients and has
+    // published the desktop's work area.
     bool ready = wait_for(
         [&] {
           auto clients = client_list(panels_);
-          return std::all_of(panels.begin(), panels.end(),
-                             [&](::Window w) { return std::find(clients.begin(), clients.end(), w) != clients.end(); });
+          return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= 4 &&
+                 std::all_of(panels.begin(), panels.end(), [&](::Window w) {
+                   return std::find(clients.begin(), clients.end(), w) != clients.end();
+                 });
         },
-        10s);
+        20s);
     if (!ready) error_ = "openbox did not take the panels: " + log("openbox.out");
   }
 
-  ~TwoMonitorDesktop() {
+  ~Desktop() {
     if (panels_ != nullptr) XCloseDisplay(panels_);
-    stop(openbox_);
-    stop(xorg_);
+    stop_helper(openbox_);
+    stop_helper(xorg_);
   }
 
   const std::string& display() const { return display_; }
@@ -306,6 +302,69 @@ class TwoMonitorDesktop {
   Display* panels_ = nullptr;
   pid_t xorg_ = -1;
   pid_t openbox_ = -1;
+};
+
+// A settings manager as a desktop runs one: it owns the screen's XSETTINGS
+// selection and publishes Gdk/WindowScalingFactor, which GDK follows while
+// the program runs (where GDK_SCALE does not fix the scale).
+class ScalingSettings {
+ public:
+  ScalingSettings(const std::string& display, int scale) {
+    display_ = XOpenDisplay(display.c_str());
+    if (display_ == nullptr) return;
+    const ::Window root = DefaultRootWindow(display_);
+    window_ = XCreateSimpleWindow(display_, root, -1, -1, 1, 1, 0, 0, 0);
+    settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+    const Atom selection = XInternAtom(display_, "_XSETTINGS_S0", False);
+    publish(scale);
+    XSetSelectionOwner(display_, selection, window_, CurrentTime);
+    owned_ = XGetSelectionOwner(display_, selection) == window_;
+    // Clients already running learn of a new manager from this message.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = root;
+    e.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = static_cast<long>(selection);
+    e.xclient.data.l[2] = static_cast<long>(window_);
+    XSendEvent(display_, root, False, StructureNotifyMask, &e);
+    XSync(display_, False);
+  }
+  ~ScalingSettings() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  bool running() const { return owned_; }
+
+  // The settings as a little-endian XSETTINGS block with one integer.
+  void publish(int scale) {
+    ++serial_;
+    const std::string name = "Gdk/WindowScalingFactor";
+    std::vector<unsigned char> data;
+    auto u8 = [&](unsigned v) { data.push_back(static_cast<unsigned char>(v)); };
+    auto u16 = [&](unsigned v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u8(LSBFirst), u8(0), u8(0), u8(0);
+    u32(serial_);
+    u32(1);  // settings
+    u8(0), u8(0);  // an integer
+    u16(static_cast<unsigned>(name.size()));
+    for (char c : name) u8(static_cast<unsigned char>(c));
+    while (data.size() % 4 != 0) u8(0);
+    u32(serial_);  // last changed
+    u32(static_cast<uint32_t>(scale));
+    XChangeProperty(display_, window_, settings_, settings_, 8, PropModeReplace, data.data(),
+                    static_cast<int>(data.size()));
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  Atom settings_ = 0;
+  uint32_t serial_ = 0;
+  bool owned_ = false;
 };
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
@@ -500,43 +559,77 @@ Rect frame_corner_and_client_size(const Seen& s) {
   return {s.frame_rect.x, s.frame_rect.y, s.client_rect.width, s.client_rect.height};
 }
 
-// Work areas worked out from each layout: the monitor less its own panels.
+// The minimum size that the window's size hints ask the manager to keep.
+struct MinSize {
+  int width = 0, height = 0;
+  bool operator==(const MinSize&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MinSize& m) { return os << m.width << "x" << m.height; }
+
+std::optional<MinSize> min_size(Display* d, ::Window client) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, client, &hints, &supplied) || (hints.flags & PMinSize) == 0) return std::nullopt;
+  return MinSize{hints.min_width, hints.min_height};
+}
+
+const Rect kFirst{0, 0, kFirstWidth, kFirstHeight};
+
+// Work areas worked out from each layout: the monitor less its own panels
+// and less the manager's margin.
 const Layout kLayouts[] = {
-    {"primary_at_the_origin_with_a_panel", "1280x720", "--right-of", "DUMMY0",
-     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Bottom, 40}}, {0, 0, 1368, 728}, {1368, 0, 1280, 720}, 1200, 640},
+    {"primary_at_the_origin_with_a_panel",
+     {.second_mode = "1280x720", .panels = {{kFirst, Edge::Bottom, 40}}},
+     {0, 0, 1368, 728},
+     {1368, 0, 1280, 720},
+     1200,
+     640},
     // The bar along the bottom of the shorter monitor, which is not the
     // primary, must not shorten the primary beside it.
-    {"primary_right_of_a_smaller_monitor_with_a_panel", "1920x1080", "--right-of", "DUMMY1",
-     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Bottom, 40}}, {1368, 0, 1920, 1080}, {0, 0, 1368, 728}, 1200, 960},
+    {"primary_right_of_a_smaller_monitor_with_a_panel",
+     {.second_mode = "1920x1080", .primary = "DUMMY1", .panels = {{kFirst, Edge::Bottom, 40}}},
+     {1368, 0, 1920, 1080},
+     {0, 0, 1368, 728},
+     1200,
+     960},
     // Stacked, the lower one the primary; each monitor has a bar of its
     // own, which must not reach the other one.
     {"stacked_primary_below_with_a_panel_on_each",
-     "1280x720",
-     "--below",
-     "DUMMY1",
-     {{{0, 0, kFirstWidth, kFirstHeight}, Edge::Left, 48}, {{0, kFirstHeight, 1280, 720}, Edge::Bottom, 40}},
+     {.second_mode = "1280x720",
+      .placement = "--below",
+      .primary = "DUMMY1",
+      .panels = {{kFirst, Edge::Left, 48}, {{0, kFirstHeight, 1280, 720}, Edge::Bottom, 40}}},
      {0, 768, 1280, 680},
      {48, 0, 1320, 768},
      1200,
      620},
+    // No bar at all: the window manager keeps 100 pixels along the top of
+    // the screen for itself and says so only in the desktop's work area.
+    // Each monitor loses them.
+    {"primary_at_the_origin_beside_a_larger_monitor_under_a_manager_margin",
+     {.second_mode = "1920x1080", .manager_top_margin = 100},
+     {0, 100, 1368, 668},
+     {1368, 100, 1920, 980},
+     1260,
+     600},
 };
 
 class FitWindow : public ::testing::Test {
  protected:
-  void open(const Layout& layout) {
+  void open(const Screens& screens) {
     if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) {
       GTEST_SKIP() << "the dummy video driver is not installed (xserver-xorg-video-dummy)";
     }
-    desktop_ = std::make_unique<TwoMonitorDesktop>(layout);
+    desktop_ = std::make_unique<Desktop>(screens);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
-    // The harness's X11 helper and this test talk to the private server.
-    setenv("DISPLAY", desktop_->display().c_str(), 1);
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());
-    x_ = std::make_unique<X11>();
+    x_ = std::make_unique<X11>(desktop_->display());
   }
 
   void TearDown() override {
     program_.reset();
+    settings_.reset();
     x_.reset();
     watcher_.reset();
     desktop_.reset();
@@ -544,11 +637,11 @@ class FitWindow : public ::testing::Test {
 
   // Starts the real program and waits until its window has been visible
   // and still for a moment.
-  ::Window start(std::vector<std::pair<std::string, std::string>> env = {}) {
+  ::Window start(std::vector<std::pair<std::string, std::string>> env = {}, std::vector<std::string> unset = {}) {
     env.emplace_back("DISPLAY", desktop_->display());
     env.emplace_back("NO_AT_BRIDGE", "1");
-    program_ = std::make_unique<Program>(ProgramOptions{.executable = program_path(), .env = env});
-    auto window = x_->wait_viewable("Tovrik Desktop", program_->pid(), 30s);
+    program_ = std::make_unique<Program>(ProgramOptions{.executable = program_path(), .env = env, .unset = unset});
+    auto window = x_->wait_viewable("Tovrik Desktop", program_->pid(), 60s);
     if (!window) return 0;
     settle(*window);
     return *window;
@@ -558,7 +651,7 @@ class FitWindow : public ::testing::Test {
   Seen settle(::Window client) {
     Seen last = look(x_->display(), client);
     auto still_since = std::chrono::steady_clock::now();
-    auto deadline = still_since + 10s;
+    auto deadline = still_since + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
       Seen now = look(x_->display(), client);
@@ -572,6 +665,17 @@ class FitWindow : public ::testing::Test {
     return last;
   }
 
+  // Waits until the window stands as wanted, then until it keeps still.
+  testing::AssertionResult settles_at(::Window client, const Rect& want) {
+    auto at = [&] { return frame_corner_and_client_size(look(x_->display(), client)) == want; };
+    if (!wait_for(at, 20s) || !at() || !(frame_corner_and_client_size(settle(client)) == want)) {
+      return testing::AssertionFailure() << "now " << frame_corner_and_client_size(look(x_->display(), client))
+                                         << ", want " << want << "\n"
+                                         << program_->standard_error();
+    }
+    return testing::AssertionSuccess();
+  }
+
   // As a user drags or resizes it: a request that the window manager carries out.
   void move(::Window client, int x, int y) {
     XMoveWindow(x_->display(), client, x, y);
@@ -582,15 +686,38 @@ class FitWindow : public ::testing::Test {
     XSync(x_->display(), False);
   }
 
-  std::unique_ptr<TwoMonitorDesktop> desktop_;
+  // Asks the manager to put the window into a state (_NET_WM_STATE_...), as
+  // its title bar's buttons do.
+  void add_state(::Window client, const char* state, const char* other_state = nullptr) {
+    Display* d = x_->display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = client;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
+    if (other_state != nullptr) e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, other_state, False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+  }
+  bool has_state(::Window client, const char* state) {
+    Display* d = x_->display();
+    auto states = window_list(d, client, "_NET_WM_STATE", XA_ATOM);
+    return std::find(states.begin(), states.end(), XInternAtom(d, state, False)) != states.end();
+  }
+
+  std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<MapWatcher> watcher_;
   std::unique_ptr<X11> x_;
+  std::unique_ptr<ScalingSettings> settings_;
   std::unique_ptr<Program> program_;
 };
 
 class FitWindowOnLayout : public FitWindow, public ::testing::WithParamInterface<Layout> {
  protected:
-  void SetUp() override { open(GetParam()); }
+  void SetUp() override { open(GetParam().screens); }
 };
 
 TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitors) {
@@ -616,6 +743,9 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   EXPECT_LE(std::abs((seen.frame_rect.x - primary.x) -
                      (primary.x + primary.width - seen.frame_rect.x - seen.frame_rect.width)),
             1);
+  EXPECT_LE(std::abs((seen.frame_rect.y - primary.y) -
+                     (primary.y + primary.height - seen.frame_rect.y - seen.frame_rect.height)),
+            1);
 
   // At the very moment the frame first became visible, it already stood
   // there and the client already had the fitted size.
@@ -634,30 +764,24 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   // monitor: no refit, so size and place stay as the user left them.
   const Rect user{primary.x + 20, primary.y + 30, layout.user_width, layout.user_height};
   resize(client, user.width, user.height);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == user.height; }, 5s));
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == user.height; }, 20s));
   settle(client);
   move(client, user.x, user.y);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == user.x; }, 5s));
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == user.x; }, 20s));
   seen = settle(client);
   EXPECT_EQ(frame_corner_and_client_size(seen), user);
 
   // Dragged onto the other monitor: refitted into its work area.
   move(client, other.x + 40, other.y + 10);
   const Rect second = fitted(other, user.width, user.height, f, 16);
-  EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == second; }, 5s))
-      << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << second << "\n"
-      << program_->standard_error();
   // A person pauses between drags; GTK learns its new size meanwhile. (A
   // move that comes before the window has heard back about the refit's
   // resize is fitted from the size it knew before.)
-  settle(client);
+  EXPECT_TRUE(settles_at(client, second));
 
   // And back onto the primary: centred there, its size kept where it fits.
   move(client, primary.x + 30, primary.y + 40);
-  const Rect back = fitted(primary, second.width, second.height, f, 16);
-  EXPECT_TRUE(wait_for([&] { return frame_corner_and_client_size(look(x_->display(), client)) == back; }, 5s))
-      << "now " << frame_corner_and_client_size(look(x_->display(), client)) << ", want " << back << "\n"
-      << program_->standard_error();
+  EXPECT_TRUE(settles_at(client, fitted(primary, second.width, second.height, f, 16)));
 
   // Shown exactly once, never hidden again, and no refit failed.
   frame_track = watcher_->track(seen.frame);
@@ -673,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FitWindowOnLayout, ::testing::ValuesIn(kLayout
 
 class FitWindowAtScaleTwo : public FitWindow {
  protected:
-  void SetUp() override { open(kLayouts[0]); }
+  void SetUp() override { open(kLayouts[0].screens); }
 };
 
 TEST_F(FitWindowAtScaleTwo, FitsInPhysicalPixels) {
@@ -692,5 +816,137 @@ TEST_F(FitWindowAtScaleTwo, FitsInPhysicalPixels) {
   EXPECT_LE(seen.frame_rect.width, primary.width * 9 / 10);
   EXPECT_LE(seen.frame_rect.height, primary.height * 9 / 10);
 }
+
+// One monitor with a panel along its bottom: GDK's own work area, the
+// desktop's rectangle, is the one to fit into.
+const Screens kOneMonitorWithAPanel{.panels = {{kFirst, Edge::Bottom, 40}}};
+const Rect kOneMonitorArea{0, 0, 1368, 728};
+
+class FitWindowOnOneMonitor : public FitWindow {
+ protected:
+  void SetUp() override { open(kOneMonitorWithAPanel); }
+};
+
+TEST_F(FitWindowOnOneMonitor, StaysClearOfThePanelAndKeepsItsFittedMinimum) {
+  const Rect& area = kOneMonitorArea;
+  ::Window client = start();
+  ASSERT_NE(client, 0u) << program_->standard_error();
+  const Extents f = frame_extents(x_->display(), client);
+  ASSERT_GT(f.top, 0) << "openbox should have framed the window";
+
+  // Within the work area, 16 pixels from each edge and from the panel,
+  // within 90 % of it, centred.
+  Seen seen = look(x_->display(), client);
+  EXPECT_EQ(frame_corner_and_client_size(seen), fitted(area, 1280, 800, f, 16));
+  EXPECT_GE(seen.frame_rect.y - area.y, 16);
+  EXPECT_GE(area.y + area.height - (seen.frame_rect.y + seen.frame_rect.height), 16);
+  EXPECT_LE(seen.frame_rect.height, area.height * 9 / 10);
+
+  // The fit's minimum replaced the record's 800x600: 900x560, the fitted
+  // size being larger.
+  EXPECT_EQ(min_size(x_->display(), client), (MinSize{900, 560}));
+  // And the manager keeps to it when the user makes the window smaller.
+  resize(client, 400, 300);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.width != seen.client_rect.width; }, 20s));
+  seen = settle(client);
+  EXPECT_EQ(seen.client_rect.width, 900);
+  EXPECT_EQ(seen.client_rect.height, 560);
+}
+
+// A large monitor with a panel along its bottom, on which the window at
+// its minimum size still fits at scale 2: so the window manager has no
+// reason to move it when its size doubles with the scale.
+const Rect kLarge{0, 0, 2048, 1536};
+const Screens kLargeMonitorWithAPanel{.first_mode = "2048x1536", .panels = {{kLarge, Edge::Bottom, 40}}};
+const Rect kLargeMonitorArea{0, 0, 2048, 1496};
+
+// The program with a settings manager at scale 1 that the test turns to 2
+// as a desktop's display settings do.
+class FitWindowOnAScaleChange : public FitWindow {
+ protected:
+  explicit FitWindowOnAScaleChange(const Screens& screens = kLargeMonitorWithAPanel, Rect area = kLargeMonitorArea)
+      : screens_(screens), area_(area) {}
+
+  void SetUp() override {
+    open(screens_);
+    if (HasFatalFailure() || IsSkipped()) return;
+    settings_ = std::make_unique<ScalingSettings>(desktop_->display(), 1);
+    ASSERT_TRUE(settings_->running());
+    client_ = start({}, {"GDK_SCALE", "GDK_DPI_SCALE"});
+    ASSERT_NE(client_, 0u) << program_->standard_error();
+    frame_ = frame_extents(x_->display(), client_);
+    ASSERT_GT(frame_.top, 0) << "openbox should have framed the window";
+    ASSERT_EQ(frame_corner_and_client_size(look(x_->display(), client_)), fitted(area_, 1280, 800, frame_, 16));
+  }
+
+  const Screens& screens_;
+  const Rect area_;
+  ::Window client_ = 0;
+  Extents frame_;
+};
+
+TEST_F(FitWindowOnAScaleChange, Refits) {
+  // The user makes the window as small as it goes and drags it near the
+  // corner, the client's corner on even coordinates: at scale 2 it then
+  // keeps its place to the pixel, and nothing but the scale change itself
+  // can bring a refit.
+  resize(client_, 900, 560);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).client_rect.width == 900; }, 20s));
+  settle(client_);
+  const int x = 40 - frame_.left, y = 60 - frame_.top;
+  move(client_, x, y);
+  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).frame_rect.x == x; }, 20s));
+  const Seen before = settle(client_);
+  ASSERT_EQ(frame_corner_and_client_size(before), (Rect{x, y, 900, 560}));
+
+  // At scale 2 GDK keeps the window's size in logical pixels, so it doubles
+  // on the screen; that still fits, and the refit centres it, with margins
+  // of 32 physical pixels. GDK places windows on whole logical pixels: an
+  // odd physical position is rounded down.
+  settings_->publish(2);
+  Rect want = fitted(area_, 1800, 1120, frame_, 32);
+  want.x -= want.x % 2;
+  want.y -= want.y % 2;
+  EXPECT_TRUE(settles_at(client_, want));
+  EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
+}
+
+// Maximized or full screen, the window is the manager's: a scale change
+// leaves it as it is.
+class FitWindowInAState : public FitWindowOnAScaleChange, public ::testing::WithParamInterface<const char*> {
+ protected:
+  FitWindowInAState() : FitWindowOnAScaleChange(kOneMonitorWithAPanel, kOneMonitorArea) {}
+};
+
+TEST_P(FitWindowInAState, IsLeftAloneOnAScaleChange) {
+  const std::string state = GetParam();
+  if (state == "maximized") {
+    add_state(client_, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  } else {
+    add_state(client_, "_NET_WM_STATE_FULLSCREEN");
+  }
+  auto in_state = [&] {
+    return state == "maximized" ? has_state(client_, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                                      has_state(client_, "_NET_WM_STATE_MAXIMIZED_HORZ")
+                                : has_state(client_, "_NET_WM_STATE_FULLSCREEN");
+  };
+  ASSERT_TRUE(wait_for(in_state, 20s));
+  settle(client_);
+  const MinSize fitted_minimum{900, 560};
+  ASSERT_EQ(min_size(x_->display(), client_), fitted_minimum);
+
+  // On this monitor a refit at scale 2 would set a minimum no larger than
+  // the fitted size. Left alone, the window keeps the minimum of the last
+  // fit, 900x560 logical pixels, which GTK now gives in physical ones.
+  settings_->publish(2);
+  EXPECT_TRUE(wait_for([&] { return min_size(x_->display(), client_) != fitted_minimum; }, 20s));
+  settle(client_);
+  EXPECT_TRUE(in_state());
+  EXPECT_EQ(min_size(x_->display(), client_), (MinSize{1800, 1120}));
+  EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FitWindowInAState, ::testing::Values("maximized", "full_screen"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

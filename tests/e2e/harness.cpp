@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -191,13 +192,8 @@ namespace {
 
 // The current environment with DISPLAY replaced, when a name is given.
 std::vector<std::string> environment_on(const std::string& display) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!display.empty() && std::strncmp(*e, "DISPLAY=", 8) == 0) continue;
-    env.emplace_back(*e);
-  }
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  return env;
+  if (display.empty()) return environment_with({});
+  return environment_with({{"DISPLAY", display}});
 }
 
 }  // namespace
@@ -218,6 +214,40 @@ pid_t spawn_helper(std::vector<std::string> args, std::vector<std::string> env, 
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+bool run_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output) {
+  pid_t pid = spawn_helper(std::move(args), std::move(env), output);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop_helper(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  pid = -1;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::none_of(entries.begin(), entries.end(), [&](const auto& kv) { return kv.first == name; })) {
+      env.emplace_back(entry);
+    }
+  }
+  for (const auto& [name, value] : entries) env.push_back(name + "=" + value);
+  return env;
 }
 
 PrivateDisplay::PrivateDisplay() {

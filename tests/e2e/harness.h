@@ -35,6 +35,15 @@ std::string temp_dir();      // a fresh folder, removed at exit
 // `fd3` as its fd 3. Returns its pid, or -1.
 pid_t spawn_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
                    int fd3 = -1);
+// Runs a helper as spawn_helper does and waits for its end: true when it
+// exited with status 0.
+bool run_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output);
+// Ends a helper started by spawn_helper (SIGTERM, then SIGKILL after 3 s),
+// reaps it and sets `pid` to -1; nothing for a pid of -1.
+void stop_helper(pid_t& pid);
+// This process's environment with the given entries added or replaced, as
+// "NAME=value" entries for spawn_helper.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& entries);
 
 struct ProgramOptions {
   std::string executable = probe_path();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct StrutCase {
   std::vector<WorkArea> monitors;
   std::vector<Published> struts;
   std::vector<WorkArea> want;  // one per monitor
+  std::optional<WorkArea> desktop = std::nullopt;  // the manager's one rectangle, where it publishes it
 };
 
 void PrintTo(const StrutCase& c, std::ostream* os) { *os << c.name; }
@@ -43,7 +45,7 @@ TEST_P(StrutTest, EachMonitorLosesOnlyWhatItsBarsReserve) {
     struts.push_back(*s);
   }
   for (size_t i = 0; i < c.monitors.size(); ++i) {
-    EXPECT_EQ(work_area_within(c.monitors[i], c.screen, struts), c.want[i]) << "monitor " << i;
+    EXPECT_EQ(work_area_within(c.monitors[i], c.screen, struts, c.desktop), c.want[i]) << "monitor " << i;
   }
 }
 
@@ -111,7 +113,28 @@ INSTANTIATE_TEST_SUITE_P(
         StrutCase{"bar_between_on_the_top_edge_of_the_lower_monitor", kTall, {kHd, kBelow},
                   {partial({0, 0, 1112, 0, 0, 0, 0, 0, 0, 1279, 0, 0})}, {kHd, {{0, 1112}, {1280, 688}}}},
         StrutCase{"bar_between_on_the_bottom_edge_of_the_upper_monitor", kTall, {kHd, kBelow},
-                  {partial({0, 0, 0, 760, 0, 0, 0, 0, 0, 0, 0, kLast})}, {{{0, 0}, {1920, 1040}}, kBelow}}));
+                  {partial({0, 0, 0, 760, 0, 0, 0, 0, 0, 0, 0, kLast})}, {{{0, 0}, {1920, 1040}}, kBelow}},
+        // The desktop's rectangle: where it leaves out more than any bar,
+        // the manager keeps that band on every monitor along the edge.
+        StrutCase{"manager_margin_along_the_top_of_both_monitors", kWide, {kHd, kRight}, {},
+                  {{{0, 100}, {1920, 980}}, {{1920, 100}, {1280, 620}}}, WorkArea{{0, 100}, {3200, 980}}},
+        StrutCase{"manager_margins_on_every_edge", {1920, 1080}, {kHd}, {},
+                  {{{10, 20}, {1870, 1020}}}, WorkArea{{10, 20}, {1870, 1020}}},
+        // Where the bars explain the rectangle, each counts on its own
+        // monitor only: the bar on the shorter monitor spares the other.
+        StrutCase{"desktop_rectangle_cut_by_a_bar_on_one_monitor", kWide, {kHd, kRight},
+                  {partial({0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 1920, 3199})},
+                  {kHd, {{1920, 0}, {1280, 680}}}, WorkArea{{0, 0}, {3200, 680}}},
+        StrutCase{"desktop_rectangle_cut_by_bars_and_a_manager_margin", kWide, {kHd, kRight},
+                  {partial({0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 1920, 3199}),
+                   partial({48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+                  {{{48, 100}, {1872, 980}}, {{1920, 100}, {1280, 580}}}, WorkArea{{48, 100}, {3152, 580}}},
+        StrutCase{"stacked_desktop_rectangle_cut_by_the_upper_bar", kTall, {kHd, kBelow},
+                  {partial({0, 30, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})}, {{{0, 0}, {1890, 1080}}, kBelow},
+                  WorkArea{{0, 0}, {1890, 1800}}},
+        // A band that lies wholly on the upper monitor leaves the lower one.
+        StrutCase{"stacked_manager_margin_on_the_top_edge", kTall, {kHd, kBelow}, {},
+                  {{{0, 100}, {1920, 980}}, kBelow}, WorkArea{{0, 100}, {1920, 1700}}}));
 
 TEST(StrutTest, TooFewValuesAreNoStrut) {
   const std::vector<uint32_t> eleven(11, 5), three(3, 5);

@@ -326,6 +326,27 @@ TEST_F(OwnPage, CtrlClickAndMiddleClickOnAMenuItemKeepTheAccountJustAdded) {
   }
 }
 
+TEST_F(OwnPage, NewWindowsAreNeitherOpenedNorLoadedInPlace) {
+  start("windows");
+  Json blank = report("blank");
+  Json opener = report("opener");
+  Json logo = report("logo");
+
+  // A link to the page's own address that opens in a new window.
+  ASSERT_TRUE(own.x->click(own.window, blank["x"].get<int>(), blank["y"].get<int>()));
+  Json refused = decision([](const std::string& uri) { return uri == "tovrik://localhost/tasks?blank"; });
+  EXPECT_EQ(refused["type"], "new-window") << refused;
+  EXPECT_EQ(refused["decided_by"], "shell") << refused;
+  // window.open from a click: no window, and the script learns so.
+  ASSERT_TRUE(own.x->click(own.window, opener["x"].get<int>(), opener["y"].get<int>()));
+  EXPECT_EQ(report("opened")["returned"], nullptr);
+
+  Json after = witness(logo);
+  EXPECT_EQ(after["href"], kRoot);
+  EXPECT_EQ(after["step"], 0);
+  EXPECT_EQ(own.x->windows_titled("Tovrik Desktop", own.program->pid()).size(), 1u);
+}
+
 TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
   // A home of the test's own, whose Downloads folder already holds the file.
   const fs::path home = temp_dir();

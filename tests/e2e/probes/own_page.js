@@ -1,6 +1,6 @@
 // The program's page under what would take it away: a script navigation to
 // a foreign page, a dropped link, modified and middle clicks on a menu item,
-// downloads. The test puts `scenario` ({ mode, foreign }) in front of this.
+// new windows, downloads. The test puts `scenario` ({ mode, foreign }) in front of this.
 // Each real mousedown reports the page's state: the test clicks the logo
 // after each step, so the report comes after everything before that click.
 probe.onLoad(async function (step) {
@@ -35,6 +35,19 @@ probe.onLoad(async function (step) {
     await probe.waitFor(function () { return !document.querySelector('.ant-modal-wrap:not([style*="display: none"])'); });
     var tasks = document.querySelector('.ant-menu-item a[href="/tasks"]');
     await probe.target('tasks', tasks);
+  }
+  if (scenario.mode === 'windows') {
+    // Both need the user's click: the engine opens no window for a script alone.
+    var box = document.createElement('div');
+    box.style.cssText = 'position:fixed;left:400px;top:300px;z-index:9999;background:#fff';
+    box.innerHTML = '<a id="blank" target="_blank" href="/tasks?blank">blank</a> <button id="opener">open</button>';
+    document.body.appendChild(box);
+    document.getElementById('opener').addEventListener('click', function () {
+      var opened = window.open('/tasks?opened');
+      __probe.report({ name: 'opened', returned: opened === null ? null : typeof opened });
+    });
+    await probe.target('blank', document.getElementById('blank'));
+    await probe.target('opener', document.getElementById('opener'));
   }
   await probe.target('logo', logo);
 

@@ -361,15 +361,15 @@ TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
          {"XDG_CONFIG_HOME", (home / ".config").string()},
          {"XDG_DATA_HOME", (home / ".local" / "share").string()},
          {"XDG_CACHE_HOME", (home / ".cache").string()}});
-  // Decisions, the download and the page's list come in no fixed order.
-  std::vector<Json> decisions;
-  std::optional<Json> clicked, download;
-  while (!clicked || !download || decisions.size() < 2) {
+  // Decisions, downloads and the page's list come in no fixed order.
+  std::vector<Json> decisions, downloads;
+  std::optional<Json> clicked;
+  while (!clicked || downloads.size() < 2 || decisions.size() < 2) {
     auto r = own.program->next_report(60s);
     ASSERT_TRUE(r) << own.program->standard_output();
     const std::string name = (*r)["name"];
     if (name == "clicked") clicked = r;
-    if (name == "download") download = r;
+    if (name == "download") downloads.push_back(*r);
     if (name == "decision" && !(*r)["uri"].get<std::string>().starts_with("tovrik:")) decisions.push_back(*r);
   }
   // The blob and data addresses are other origins: refused as navigations.
@@ -378,9 +378,9 @@ TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
     EXPECT_EQ(decisions[i]["uri"], (*clicked)["links"][i]);
     EXPECT_EQ(decisions[i]["decided_by"], "shell") << decisions[i];
   }
-  // The page's own address becomes a download, which ends before it writes.
-  EXPECT_EQ((*download)["uri"], "tovrik://localhost/important.txt");
-  EXPECT_EQ((*download)["outcome"], "failed") << *download;
+  // The page's own address, and a download that the engine starts itself
+  // with no navigation: both end before anything is written.
+  for (const Json& download : downloads) EXPECT_EQ(download["outcome"], "failed") << download;
 
   std::vector<std::string> named;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {

@@ -10,9 +10,10 @@
 //   TOVRIK_PROBE_WATCH        report the web view's policy decisions and downloads
 //                             (see watch_view below)
 //   TOVRIK_PROBE_NO_DRAG_DROP the window record's dragDropEnabled set to false
-// Host commands it adds: "__probe_report" (see below), "__probe_exit" and
+// Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
-// of a task-pool worker when `on` is "worker").
+// of a task-pool worker when `on` is "worker") and "__probe_download" (the
+// web view downloads `uri` as the engine itself would, with no navigation).
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -38,6 +39,8 @@ namespace {
 
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
+void download_in_views(const std::string& uri);
+
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
@@ -56,6 +59,12 @@ bool probe_handler(platform::Invoke& call) {
     } else {
       test_support::overflow(nullptr);
     }
+    return true;
+  }
+  if (call.command == "__probe_download") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    if (body && body->is_object() && (*body)["uri"].is_string()) download_in_views((*body)["uri"].get<std::string>());
+    call.reply.resolve(nullptr);
     return true;
   }
   return commands::command_handler(call);
@@ -163,6 +172,17 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
+}
+
+void download_in_views(const std::string& uri) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+      g_object_unref(webkit_web_view_download_uri(WEBKIT_WEB_VIEW(child), uri.c_str()));
+    }
+  }
+  g_list_free(windows);
 }
 
 gboolean add_bare_handler(gpointer) {

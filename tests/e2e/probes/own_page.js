@@ -64,5 +64,7 @@ probe.onLoad(async function (step) {
       a.click();
     });
     await __probe.report({ name: 'clicked', links: links });
+    // A download the engine starts itself, past any navigation.
+    await __TOVRIK__.invoke('__probe_download', { uri: 'data:text/plain,written%20by%20the%20engine' });
   }
 });

@@ -56,6 +56,9 @@ inline constexpr int kMaxMessageDepth = 128;
 // How a keyed call whose command name is not text is rejected (the page's
 // bridge script refuses such a call itself, with the same text).
 inline constexpr std::string_view kCommandNameError = "the command name must be a string";
+// The page's bridge rejects a call with this when its arguments cannot be
+// read or written as JSON.
+inline constexpr std::string_view kArgumentsError = "the arguments cannot be written as JSON";
 
 // Reads one posted message text. The key is compared first, in constant
 // time, against the start of the text, before anything else is read:

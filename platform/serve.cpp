@@ -129,6 +129,10 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+bool is_own_address(std::string_view uri) {
+  return uri.starts_with(kOrigin) && uri.substr(kOrigin.size()).starts_with('/');
+}
+
 std::string request_path(std::string_view uri) {
   std::string_view path = "/";
   if (uri.starts_with(kOrigin)) {

@@ -14,6 +14,14 @@ namespace tovrik::platform {
 inline constexpr std::string_view kSchemeName = "tovrik";
 inline constexpr std::string_view kOrigin = "tovrik://localhost";
 
+// Whether an address, as the web view writes it, belongs to the scheme's own
+// origin: the origin followed by "/" (no port, no user, no other host). Only
+// such documents are shown in the window and get the bridge.
+bool is_own_address(std::string_view uri);
+
+// The same, as a pattern for the web view's user-script allow list.
+inline constexpr const char* kOwnAddressPattern = "tovrik://localhost/*";
+
 struct ServedResponse {
   int status = 200;
   std::string content_type;

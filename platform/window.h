@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -43,6 +44,8 @@ enum class WindowEventKind {
   CloseRequested,
   Destroyed,
   Focused,
+  DragOver,  // something is dragged into the window
+  DragDrop,  // and dropped there
 };
 
 struct WindowEvent {
@@ -51,6 +54,9 @@ struct WindowEvent {
   PhysicalSize size;          // Resized, ScaleFactorChanged (suggested size)
   double scale_factor = 1.0;  // ScaleFactorChanged
   bool focused = false;       // Focused
+  // DragDrop: the dropped items, each a file's local path or else the
+  // address or text as the source gave it.
+  std::vector<std::string> items;
 };
 
 using WindowEventListener = std::function<void(const WindowEvent&)>;

@@ -16,6 +16,7 @@
 #include "platform/fatal.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/page_guard.h"
 #include "platform/serve.h"
 #include "platform/stack_guard.h"
 #include "platform/task_pool.h"
@@ -135,6 +136,7 @@ class GtkApplication final : public Application, public App {
     std::string scheme(kSchemeName);
     webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkApplication::on_scheme_request, this,
                                            nullptr);
+    gtk::refuse_downloads(web_context_);
     return web_context_;
   }
 
@@ -175,7 +177,20 @@ class GtkApplication final : public Application, public App {
     return starts;
   }
 
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+  // Whether the view that the message came from shows the program's own
+  // page. The engine does not tell which frame sent it; frames carry no
+  // bridge and no key, and the main frame never leaves the own origin.
+  bool sent_from_own_page(WebKitUserContentManager* ucm) const {
+    for (const auto& w : windows_) {
+      WebKitWebView* view = w->web_view();
+      if (webkit_web_view_get_user_content_manager(view) != ucm) continue;
+      const gchar* uri = webkit_web_view_get_uri(view);
+      return uri != nullptr && is_own_address(uri);
+    }
+    return false;
+  }
+
+  static gboolean on_message(WebKitUserContentManager* ucm, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
     if (!app->handlers_first_) {
@@ -186,7 +201,7 @@ class GtkApplication final : public Application, public App {
       app->handlers_first_ = true;
     }
     std::optional<Result<BridgeMessage>> message;
-    if (jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
+    if (app->sent_from_own_page(ucm) && jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
       gchar* text = jsc_value_to_string(value);
       message = read_bridge_message(text, app->key_);
       g_free(text);
@@ -211,10 +226,12 @@ class GtkApplication final : public Application, public App {
 
   WebKitUserContentManager* content_manager() {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    // Only the program's own documents get the bridge and the plug-ins' scripts.
+    static const gchar* const own_pages[] = {kOwnAddressPattern, nullptr};
     auto add = [&](const std::string& source) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
       webkit_user_content_manager_add_script(ucm, script);
       webkit_user_script_unref(script);
     };
@@ -241,6 +258,7 @@ class GtkApplication final : public Application, public App {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                               "user-content-manager", ucm, nullptr));
     g_object_unref(ucm);
+    gtk::keep_on_own_page(view);
     if (record.userAgent) webkit_settings_set_user_agent(webkit_web_view_get_settings(view), record.userAgent->c_str());
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -271,6 +289,7 @@ class GtkApplication final : public Application, public App {
     gtk_widget_realize(GTK_WIDGET(window));
 
     auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view, position);
+    if (record.dragDropEnabled) shell_window->take_drops();
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApplication::on_window_destroyed), this);
     windows_.push_back(shell_window);
     ++open_windows_;

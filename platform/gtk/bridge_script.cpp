@@ -10,8 +10,10 @@ namespace {
 // setters on the prototypes never sees the key and cannot change the
 // message around the page's own arguments: the key is only ever joined to
 // text and handed to the postMessage taken here. The message is the key,
-// then {"cmd":name,"payload":arguments} (or "bytes": base64) as JSON text; a
-// value that cannot be written as JSON (a cycle, a BigInt) is rejected here.
+// then {"cmd":name,"payload":arguments} (or "bytes": base64) as JSON text.
+// invoke never throws: arguments that cannot be read or written as JSON (a
+// cycle, a BigInt, a getter that throws) give a promise rejected with one
+// fixed text, since what they throw may itself throw when looked at.
 constexpr std::string_view kScript = R"JS((function () {
   var key = '@KEY@';
   var channel = window.webkit.messageHandlers.@HANDLER@;
@@ -21,7 +23,7 @@ constexpr std::string_view kScript = R"JS((function () {
   var send = apply(bind, channel.postMessage, [channel]);
   var then = apply(bind, call, [Promise.prototype.then]);
   var stringify = JSON.stringify, parse = JSON.parse;
-  var hasOwn = apply(bind, call, [Object.prototype.hasOwnProperty]), toText = String;
+  var hasOwn = apply(bind, call, [Object.prototype.hasOwnProperty]);
   var PromiseType = Promise;
   var Bytes = Uint8Array, isView = ArrayBuffer.isView, toBase64Text = window.btoa;
   function getter(proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; }
@@ -57,7 +59,7 @@ constexpr std::string_view kScript = R"JS((function () {
     return apply(toBase64Text, window, [text]);
   }
   function reason(error) {
-    return error && error.message !== undefined ? error.message : error;
+    try { return error && error.message !== undefined ? error.message : error; } catch (ignored) { return error; }
   }
   function rejected(text) {
     return new PromiseType(function (resolve, reject) { reject(text); });
@@ -74,9 +76,10 @@ constexpr std::string_view kScript = R"JS((function () {
   }
   function invoke(cmd, args, options) {
     if (typeof cmd !== 'string') return rejected('@NAME_ERROR@');
-    if (args === undefined) args = {};
-    var body;
+    var sent;
     try {
+      if (args === undefined) args = {};
+      var body;
       var bytes = bytesOf(args);
       if (bytes) {
         body = '"bytes":"' + base64(bytes) + '"';
@@ -84,11 +87,11 @@ constexpr std::string_view kScript = R"JS((function () {
         var payload = stringify(args);
         body = '"payload":' + (typeof payload === 'string' ? payload : 'null');
       }
+      sent = send(key + '{"cmd":' + stringify(cmd) + ',' + body + '}');
     } catch (error) {
-      return rejected(toText(reason(error)));
+      return rejected('@ARGS_ERROR@');
     }
-    var text = key + '{"cmd":' + stringify(cmd) + ',' + body + '}';
-    return then(send(text), decode, failed);
+    return then(sent, decode, failed);
   }
   Object.defineProperty(window, '__TOVRIK__', {
     value: Object.freeze({ invoke: invoke }),
@@ -109,6 +112,7 @@ std::string bridge_script(std::string_view key) {
   // The key is Z85 text: it holds no quote or backslash.
   replace(script, "@HANDLER@", kBridgeHandler);
   replace(script, "@NAME_ERROR@", kCommandNameError);
+  replace(script, "@ARGS_ERROR@", kArgumentsError);
   replace(script, "@KEY@", key);
   return script;
 }

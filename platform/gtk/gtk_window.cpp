@@ -463,6 +463,65 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
   w->emit(e);
 }
 
+void GtkShellWindow::take_drops() {
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
+  // No default handling: every drop is answered below, none is left open.
+  gtk_drag_dest_set(GTK_WIDGET(window_), static_cast<GtkDestDefaults>(0), nullptr, 0, GDK_ACTION_COPY);
+  gtk_drag_dest_add_uri_targets(GTK_WIDGET(window_));
+  gtk_drag_dest_add_text_targets(GTK_WIDGET(window_));
+  g_signal_connect(window_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  g_signal_connect(window_, "drag-leave", G_CALLBACK(on_drag_leave), this);
+  g_signal_connect(window_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data), this);
+}
+
+gboolean GtkShellWindow::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                                        gpointer self) {
+  auto* w = static_cast<GtkShellWindow*>(self);
+  const bool known = gtk_drag_dest_find_target(widget, context, nullptr) != GDK_NONE;
+  gdk_drag_status(context, known ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0), time);
+  if (known && !w->dragged_over_) {
+    w->dragged_over_ = true;
+    WindowEvent e;
+    e.kind = WindowEventKind::DragOver;
+    w->emit(e);
+  }
+  return TRUE;
+}
+
+void GtkShellWindow::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self) {
+  static_cast<GtkShellWindow*>(self)->dragged_over_ = false;
+}
+
+gboolean GtkShellWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  GdkAtom target = gtk_drag_dest_find_target(widget, context, nullptr);
+  if (target == GDK_NONE) {
+    gtk_drag_finish(context, FALSE, FALSE, time);
+  } else {
+    gtk_drag_get_data(widget, context, target, time);
+  }
+  return TRUE;
+}
+
+void GtkShellWindow::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                  guint time, gpointer self) {
+  WindowEvent e;
+  e.kind = WindowEventKind::DragDrop;
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** uri = uris; *uri != nullptr; ++uri) {
+      gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+      e.items.emplace_back(path != nullptr ? path : *uri);
+      g_free(path);
+    }
+    g_strfreev(uris);
+  } else if (guchar* text = gtk_selection_data_get_text(data)) {
+    e.items.emplace_back(reinterpret_cast<const char*>(text));
+    g_free(text);
+  }
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  static_cast<GtkShellWindow*>(self)->emit(e);
+}
+
 gboolean GtkShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
   WindowEvent e;
   e.kind = WindowEventKind::Focused;

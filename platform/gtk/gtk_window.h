@@ -42,6 +42,10 @@ class GtkShellWindow final : public Window {
   Status show() override;
   void on_window_event(WindowEventListener listener) override;
 
+  // The window takes drags and drops itself, as window events, instead of
+  // the web view: the page never sees them and nothing is opened.
+  void take_drops();
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -55,6 +59,11 @@ class GtkShellWindow final : public Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+                           gpointer self);
 
   Status alive() const;
   int scale() const;
@@ -70,6 +79,7 @@ class GtkShellWindow final : public Window {
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   bool destroyed_ = false;
+  bool dragged_over_ = false;  // a drag is over the window now
   std::optional<GdkPoint> requested_position_;  // the frame's corner last asked for, logical pixels
 };
 

@@ -35,6 +35,14 @@ TEST(HostilePage, KeepsAnsweringWhileItsAttacksAreDroppedOrRefused) {
   EXPECT_EQ((*rejected)["nullName"], name_error);
   EXPECT_EQ((*rejected)["greet"], kStillHere);
 
+  auto unreadable = program.report_named("unreadable", 30s);
+  ASSERT_TRUE(unreadable) << program.standard_error();
+  const Json cannot_write = {{"state", "rejected"}, {"value", "the arguments cannot be written as JSON"}};
+  for (const char* kind : {"getter", "toJSON", "cyclic", "bigint", "revoked", "symbol"}) {
+    EXPECT_EQ((*unreadable)["outcomes"][kind], cannot_write) << kind;
+  }
+  EXPECT_EQ((*unreadable)["greet"], kStillHere);
+
   // Nothing the page hooked saw the bridge's message, and the calls went
   // through unchanged.
   auto hooked = program.report_named("hooked", 30s);

@@ -27,6 +27,7 @@ namespace e2e {
 std::string program_path() { return TOVRIK_PROGRAM; }
 std::string probe_path() { return TOVRIK_PROBE; }
 std::string probe_dir() { return TOVRIK_PROBE_DIR; }
+std::string drag_source_path() { return TOVRIK_DRAG_SOURCE; }
 
 std::string temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovrik-e2e-XXXXXX").string();
@@ -188,15 +189,10 @@ std::string Program::standard_output() { return written(out_, out_closed_); }
 // the window tree: a window gone in between is no error worth ending for.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-namespace {
-
-// The current environment with DISPLAY replaced, when a name is given.
 std::vector<std::string> environment_on(const std::string& display) {
   if (display.empty()) return environment_with({});
   return environment_with({{"DISPLAY", display}});
 }
-
-}  // namespace
 
 pid_t spawn_helper(std::vector<std::string> args, std::vector<std::string> env, const std::string& output, int fd3) {
   posix_spawn_file_actions_t actions;

@@ -27,7 +27,12 @@ using Json = nlohmann::json;
 std::string program_path();  // build/tovrik-desktop
 std::string probe_path();    // build/tovrik-desktop-probe
 std::string probe_dir();     // tests/e2e/probes
+std::string drag_source_path();  // build/tests/e2e/tovrik-drag-source (see drag_source.cpp)
 std::string temp_dir();      // a fresh folder, removed at exit
+
+// This process's environment with DISPLAY set to the given name (kept when
+// the name is empty).
+std::vector<std::string> environment_on(const std::string& display);
 
 // Starts a helper program (found on PATH) with no input, its output and
 // errors appended to the file `output` ("/dev/null" to drop them), the

@@ -7,9 +7,13 @@
 //   TOVRIK_PROBE_FAIL_CONTEXT make the context construction stop with this text
 //   TOVRIK_PROBE_BARE         also give the page a bare script message handler,
 //                             "bare", answered at once (the benchmarks' yardstick)
-// Host commands it adds: "__probe_report" (see below), "__probe_exit" and
+//   TOVRIK_PROBE_WATCH        report the web view's policy decisions and downloads
+//                             (see watch_view below)
+//   TOVRIK_PROBE_NO_DRAG_DROP the window record's dragDropEnabled set to false
+// Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
-// of a task-pool worker when `on` is "worker").
+// of a task-pool worker when `on` is "worker") and "__probe_download" (the
+// web view downloads `uri` as the engine itself would, with no navigation).
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -21,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/result.h"
@@ -34,6 +39,8 @@ namespace {
 
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
+void download_in_views(const std::string& uri);
+
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
@@ -54,7 +61,100 @@ bool probe_handler(platform::Invoke& call) {
     }
     return true;
   }
+  if (call.command == "__probe_download") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    if (body && body->is_object() && (*body)["uri"].is_string()) download_in_views((*body)["uri"].get<std::string>());
+    call.reply.resolve(nullptr);
+    return true;
+  }
   return commands::command_handler(call);
+}
+
+void report_line(const platform::Json& data) {
+  std::string line = "PROBE " + data.dump() + "\n";
+  (void)!::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+// Each policy decision of the web view is reported once its emission is
+// over, with who made it: "shell" when a handler of the shell took it, or
+// "engine" when the shell left it to the web view's own default. The emission
+// hook runs before every handler; the twin's own handler, connected after
+// the shell's, runs only when the shell's did not take the decision.
+std::vector<platform::Json> g_decisions;
+
+gboolean report_decisions(gpointer) {
+  for (const auto& d : g_decisions) report_line(d);
+  g_decisions.clear();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_decision_emitted(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 3) return TRUE;
+  auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+  auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+  platform::Json d = {{"name", "decision"}, {"decided_by", "shell"}};
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    d["type"] = "response";
+    d["uri"] = webkit_uri_request_get_uri(
+        webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
+  } else {
+    d["type"] = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "new-window" : "navigation";
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    d["uri"] = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    d["button"] = webkit_navigation_action_get_mouse_button(action);
+    d["modifiers"] = webkit_navigation_action_get_modifiers(action);
+  }
+  if (g_decisions.empty()) g_idle_add_full(G_PRIORITY_HIGH, &report_decisions, nullptr, nullptr);
+  g_decisions.push_back(std::move(d));
+  return TRUE;
+}
+
+gboolean on_decision_left_to_engine(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer) {
+  if (!g_decisions.empty()) g_decisions.back()["decided_by"] = "engine";
+  return FALSE;
+}
+
+// Downloads: how each one ended ("failed" comes before "finished" when it
+// did not succeed), and where it was to be written.
+void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+  g_object_set_data_full(G_OBJECT(download), "probe-failed", g_strdup(error->message), g_free);
+}
+
+void on_download_finished(WebKitDownload* download, gpointer) {
+  const auto* failed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(download), "probe-failed"));
+  const gchar* destination = webkit_download_get_destination(download);
+  report_line({{"name", "download"},
+               {"uri", webkit_uri_request_get_uri(webkit_download_get_request(download))},
+               {"outcome", failed != nullptr ? "failed" : "finished"},
+               {"error", failed != nullptr ? failed : ""},
+               {"destination", destination != nullptr ? destination : ""}});
+}
+
+// An emission hook, so that it runs before the shell's own handler, which
+// may end the download at once.
+gboolean on_download_started(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 2) return TRUE;
+  auto* download = static_cast<WebKitDownload*>(g_value_get_object(&values[1]));
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+  return TRUE;
+}
+
+gboolean watch_views(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    auto* view = WEBKIT_WEB_VIEW(child);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decision_left_to_engine), nullptr);
+  }
+  g_list_free(windows);
+  g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, &on_decision_emitted, nullptr,
+                             nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0, &on_download_started,
+                             nullptr, nullptr);
+  return G_SOURCE_REMOVE;
 }
 
 std::string read_file(const char* path) {
@@ -72,6 +172,17 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
+}
+
+void download_in_views(const std::string& uri) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+      g_object_unref(webkit_web_view_download_uri(WEBKIT_WEB_VIEW(child), uri.c_str()));
+    }
+  }
+  g_list_free(windows);
 }
 
 gboolean add_bare_handler(gpointer) {
@@ -97,7 +208,11 @@ int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(
 // Stops the way a failure inside the construction does, on the context thread.
 platform::Context context_thread_entry(platform::EmbeddedAssetTable assets) {
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_CONTEXT")) platform::fatal_stop(failure);
-  return context::context_thread_entry(std::move(assets));
+  platform::Context context = context::context_thread_entry(std::move(assets));
+  if (std::getenv("TOVRIK_PROBE_NO_DRAG_DROP") != nullptr) {
+    for (auto& window : context.configuration.windowList) window.dragDropEnabled = false;
+  }
+  return context;
 }
 
 void extend_builder(platform::Builder& builder) {
@@ -110,6 +225,7 @@ void extend_builder(platform::Builder& builder) {
   }
   // After the windows exist (they are made at the loop's first, higher-priority idle).
   if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
+  if (std::getenv("TOVRIK_PROBE_WATCH") != nullptr) g_idle_add(&watch_views, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;
     builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });

@@ -198,6 +198,8 @@ const std::vector<Sequence> kSequences = {
                  {{W::Small, K::Resized, false},
                   {W::Keep, K::Focused, false},
                   {W::Keep, K::CloseRequested, false},
+                  {W::Small, K::DragOver, false},
+                  {W::Keep, K::DragDrop, false},
                   {W::Keep, K::Destroyed, false},
                   {W::Keep, K::Moved, true}}}};
 

@@ -149,6 +149,27 @@ TEST(Serve, RequestPathDecodesEscapesIntoValidUtf8) {
   }
 }
 
+TEST(Serve, OwnAddressesAreTheOriginFollowedByASlash) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"tovrik://localhost/", true},
+      {"tovrik://localhost/accounts?x=1#top", true},
+      {"tovrik://localhost//evil.example/", true},  // a path on our host
+      {"tovrik://localhost", false},
+      {"tovrik://localhost.evil.example/", false},
+      {"tovrik://localhost:8080/", false},
+      {"tovrik://localhost@evil.example/", false},
+      {"tovrik://evil.example/", false},
+      {"http://127.0.0.1:8080/x.html", false},
+      {"https://localhost/", false},
+      {"blob:tovrik://localhost/5c1e7f2a", false},
+      {"data:text/html,<p>x", false},
+      {"about:blank", false},
+      {"javascript:alert(1)", false},
+      {"", false},
+  };
+  for (const auto& [uri, own] : cases) EXPECT_EQ(is_own_address(uri), own) << uri;
+}
+
 TEST(Serve, AssetKeyRootsAndSplitsThePath) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"index.html", "/index.html"}, {"", "/"},         {"/", "/"},       {"./.", "/"},

@@ -28,21 +28,16 @@
     return { name: 'deep', inner: value };
   }
 
-  // The same hostile texts from a frame that has no bridge and no key.
+  // The same hostile texts from a frame that has no bridge and no key. The
+  // frame keeps its first, empty document: the window loads no address
+  // outside the program's own origin, in any frame.
   function fromFrame() {
-    return new Promise(function (resolve) {
-      var frame = document.createElement('iframe');
-      var script = 'var h = window.webkit && window.webkit.messageHandlers.tovrik;' +
-        'if (h) { h.postMessage("' + '['.repeat(50000) + '"); h.postMessage("[]"); }' +
-        'parent.postMessage({ frame: !!h }, "*");';
-      window.addEventListener('message', function once(event) {
-        if (!event.data || event.data.frame === undefined) return;
-        window.removeEventListener('message', once);
-        resolve(event.data.frame);
-      });
-      frame.src = 'data:text/html,' + encodeURIComponent('<script>' + script + '<\/script>');
-      document.body.appendChild(frame);
-    });
+    var frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    var inner = frame.contentWindow;
+    var h = inner.webkit && inner.webkit.messageHandlers.tovrik;
+    if (h) { h.postMessage('['.repeat(50000)); h.postMessage('[]'); }
+    return Promise.resolve(!!h && inner.__TOVRIK__ === undefined);
   }
 
   window.addEventListener('load', async function () {
@@ -67,6 +62,29 @@
       none: await within(invoke(), 5000),
       nullName: await within(invoke(null, {}), 5000),
       greet: await greet() });
+
+    // Arguments that cannot be read or written: whatever they throw, and
+    // whatever that throws when looked at, the call gives a rejected promise.
+    function trap() { throw { get message() { throw new Error('the message throws too'); } }; }
+    var cyclic = {};
+    cyclic.self = cyclic;
+    var revocable = Proxy.revocable({}, {});
+    revocable.revoke();
+    var unreadable = {
+      getter: { get name() { return trap(); } },
+      toJSON: { toJSON: trap },
+      cyclic: cyclic,
+      bigint: { name: BigInt(1) },
+      revoked: revocable.proxy,
+      symbol: { get name() { throw Symbol('thrown'); } },
+    };
+    var outcomes = {};
+    for (var key in unreadable) {
+      var call;
+      try { call = invoke('greet', unreadable[key]); } catch (error) { outcomes[key] = 'threw'; continue; }
+      outcomes[key] = call instanceof Promise ? await within(call, 5000) : 'no promise';
+    }
+    await __probe.report({ name: 'unreadable', outcomes: outcomes, greet: await greet() });
 
     // Hooks on everything the bridge touches.
     var seen = [];

@@ -1,0 +1,397 @@
+// The window shows only the program's own page. A script navigation to a
+// foreign page, a link dragged in from another program, a Ctrl+click or a
+// middle click on a menu item, and downloads: each leaves the page as it was
+// (with what the user typed), writes nothing, and no foreign page ever gets
+// an answer from the bridge.
+//
+// A step that must not happen leaves nothing to wait for, so each test waits
+// for what comes right after it: the twin reports each of the web view's
+// policy decisions once it is made (TOVRIK_PROBE_WATCH), and a real click on
+// the logo reaches the page after every earlier input and reports its state.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// A foreign site on the loopback interface: serves one page, which reports
+// back (POST /report) whether it found the bridge and what its calls got.
+class ForeignSite {
+ public:
+  ForeignSite() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      throw std::runtime_error("cannot listen on the loopback interface");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  ~ForeignSite() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // Every request line received so far.
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+  // The foreign page's report, once it has sent one.
+  std::optional<Json> report(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
+    return reports_.front();
+  }
+
+ private:
+  static constexpr const char* kPage = R"HTML(<!doctype html><title>foreign</title><script>
+(async function () {
+  function within(promise) {
+    return Promise.race([
+      promise.then(function (v) { return { state: 'resolved', value: v }; },
+                   function (e) { return { state: 'rejected', value: String(e) }; }),
+      new Promise(function (r) { setTimeout(function () { r({ state: 'pending' }); }, 3000); })]);
+  }
+  var bridge = window.__TOVRIK__;
+  var report = { href: location.href, bridge: typeof bridge };
+  if (bridge) {
+    report.info = await within(bridge.invoke('get_system_info'));
+    report.open = await within(bridge.invoke('open_browser', { url: location.origin + '/opened' }));
+  }
+  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+})();
+</script>)HTML";
+
+  void serve() {
+    // Bounded: at most 64 connections, each read for at most 5 s.
+    for (int served = 0; !stop_ && served < 64;) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 100) != 1) continue;
+      int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      ++served;
+      answer(connection);
+      close(connection);
+    }
+  }
+
+  void answer(int connection) {
+    std::string request;
+    char buffer[4096];
+    size_t header_end = std::string::npos, length = 0;
+    while (request.size() < 65536) {
+      pollfd p{connection, POLLIN, 0};
+      if (poll(&p, 1, 5000) != 1) return;
+      ssize_t n = read(connection, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<size_t>(n));
+      if (header_end == std::string::npos && (header_end = request.find("\r\n\r\n")) != std::string::npos) {
+        auto at = request.find("Content-Length: ");
+        if (at != std::string::npos && at < header_end) length = std::stoul(request.substr(at + 16));
+      }
+      if (header_end != std::string::npos && request.size() >= header_end + 4 + length) break;
+    }
+    if (header_end == std::string::npos) return;
+    std::string line = request.substr(0, request.find("\r\n"));
+    std::string body = "";
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(line);
+      if (line.starts_with("POST /report ")) {
+        reports_.push_back(Json::parse(request.substr(header_end + 4), nullptr, false));
+        changed_.notify_all();
+      } else if (line.starts_with("GET /x.html ")) {
+        body = kPage;
+      }
+    }
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+    (void)!write(connection, response.data(), response.size());
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> requests_;
+  std::vector<Json> reports_;
+};
+
+// The program's own page at the root, as the web view writes it.
+const std::string kRoot = "tovrik://localhost/";
+
+class OwnPage : public testing::Test {
+ protected:
+  // Starts the twin on a display of its own with own_page.js in `mode`.
+  void start(const std::string& mode, const std::string& foreign = "",
+             std::vector<std::pair<std::string, std::string>> env = {}) {
+    std::string script = temp_dir() + "/own_page.js";
+    std::ofstream out(script);
+    out << "var scenario = " << Json{{"mode", mode}, {"foreign", foreign}}.dump() << ";\n"
+        << std::ifstream(probe_dir() + "/own_page.js").rdbuf();
+    out.close();
+    env.emplace_back("TOVRIK_PROBE_WATCH", "1");
+    ASSERT_TRUE(own.start({.probe_script = script, .env = env}));
+  }
+
+  Json report(const std::string& name) {
+    auto r = own.program->report_named(name, 60s);
+    EXPECT_TRUE(r) << "no report " << name << "\n" << own.program->standard_output();
+    return r.value_or(Json::object());
+  }
+
+  // The next policy decision whose address satisfies the test.
+  Json decision(const std::function<bool(const std::string&)>& about) {
+    for (;;) {
+      auto r = own.program->report_named("decision", 60s);
+      if (!r) {
+        ADD_FAILURE() << "no decision\n" << own.program->standard_output();
+        return Json::object();
+      }
+      if (about((*r)["uri"].get<std::string>())) return *r;
+    }
+  }
+
+  // Clicks the logo; the page reports its state on that mousedown.
+  Json witness(const Json& logo) {
+    EXPECT_TRUE(own.x->click(own.window, logo["x"].get<int>(), logo["y"].get<int>()));
+    return report("witness");
+  }
+
+  OwnDisplay own;
+};
+
+TEST_F(OwnPage, AScriptNavigationToAForeignPageLeavesThePageAndTheBridgeToItself) {
+  ForeignSite site;
+  const std::string foreign = site.url("/x.html");
+  start("navigate", foreign);
+  Json logo = report("logo");
+
+  Json refused = decision([&](const std::string& uri) { return uri == foreign; });
+  EXPECT_EQ(refused["decided_by"], "shell") << refused;
+  if (refused["decided_by"] != "shell") {
+    // The engine loads it: show what the foreign page found.
+    auto seen = site.report(30s);
+    ASSERT_TRUE(seen) << "the foreign page never reported";
+    EXPECT_EQ((*seen)["bridge"], "undefined") << *seen;
+    for (const char* call : {"info", "open"}) {
+      if (seen->contains(call)) {
+        EXPECT_EQ((*seen)[call]["state"], "pending") << *seen;
+      }
+    }
+    return;
+  }
+  Json after = witness(logo);
+  EXPECT_EQ(after["href"], kRoot);
+  EXPECT_EQ(after["step"], 0) << "the page was loaded again";
+  EXPECT_EQ(site.requests(), std::vector<std::string>{}) << "the foreign site was asked for something";
+}
+
+// Waits until the drag source has written a line that starts with `text`.
+bool wait_line(const std::string& file, const std::string& text, std::string* found = nullptr,
+               std::chrono::milliseconds timeout = 30s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with(text)) {
+        if (found) *found = line;
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+struct DragSource {
+  DragSource(const std::string& display, const std::string& address, const std::string& output)
+      : pid(spawn_helper({drag_source_path(), address, "1780", "940"}, environment_on(display), output)) {}
+  ~DragSource() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid;
+};
+
+// With drops taken by the window (the program's setting) the page sees no
+// drag at all; with drops left to the web view (the twin's
+// TOVRIK_PROBE_NO_DRAG_DROP) the page sees the drag, and the engine's attempt
+// to open the dropped link is refused.
+class DroppedLink : public OwnPage, public testing::WithParamInterface<bool> {};
+
+TEST_P(DroppedLink, LeavesTheWindowOnTheProgramsPage) {
+  const bool window_takes_drops = GetParam();
+  ForeignSite site;
+  const std::string dropped = site.url("/x.html");
+  std::vector<std::pair<std::string, std::string>> env;
+  if (!window_takes_drops) env.emplace_back("TOVRIK_PROBE_NO_DRAG_DROP", "1");
+  start("drop", "", env);
+  Json logo = report("logo");
+
+  const std::string output = temp_dir() + "/drag-source.txt";
+  DragSource source(own.display.name(), dropped, output);
+  std::string ready;
+  ASSERT_TRUE(wait_line(output, "ready ", &ready)) << "the drag source did not start";
+  int from_x = 0, from_y = 0;
+  ASSERT_EQ(std::sscanf(ready.c_str(), "ready %d %d", &from_x, &from_y), 2) << ready;
+  Geometry window = own.x->geometry(own.window);
+  const int to_x = window.x + static_cast<int>(window.width) / 2, to_y = window.y + static_cast<int>(window.height) / 2;
+
+  // Press on the source, move in steps onto the window (the source starts the
+  // drag past its threshold), and let go once the window accepts the drop.
+  ASSERT_TRUE(own.x->input({"mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown", "1"}));
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_TRUE(own.x->input({"mousemove", "--sync", std::to_string(from_x + (to_x - from_x) * i / 10),
+                              std::to_string(from_y + (to_y - from_y) * i / 10)}));
+  }
+  ASSERT_TRUE(wait_line(output, "accepted")) << "the window never accepted the drag";
+  ASSERT_TRUE(own.x->input({"mouseup", "1"}));
+  ASSERT_TRUE(wait_line(output, "end")) << "the drag never ended";
+  std::string failed;
+  EXPECT_FALSE(wait_line(output, "failed", &failed, 0ms)) << failed;
+
+  if (window_takes_drops) {
+    Json after = witness(logo);
+    EXPECT_EQ(after["dragEvents"], Json::array()) << "the web view saw the drag";
+    EXPECT_EQ(after["href"], kRoot);
+    EXPECT_EQ(after["step"], 0);
+  } else {
+    Json refused = decision([&](const std::string& uri) { return uri == dropped; });
+    EXPECT_EQ(refused["decided_by"], "shell") << refused;
+    Json after = witness(logo);
+    EXPECT_NE(after["dragEvents"], Json::array()) << "the web view never saw the drag";
+    EXPECT_EQ(after["href"], kRoot);
+    EXPECT_EQ(after["step"], 0);
+  }
+  EXPECT_EQ(site.requests(), std::vector<std::string>{}) << "the foreign site was asked for something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DroppedLink, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "TakenByTheWindow" : "LeftToTheWebView"; });
+
+TEST_F(OwnPage, CtrlClickAndMiddleClickOnAMenuItemKeepTheAccountJustAdded) {
+  start("clicks");
+  Json tasks = report("tasks");
+  Json logo = report("logo");
+  const std::string x = std::to_string(tasks["x"].get<int>()), y = std::to_string(tasks["y"].get<int>());
+  const std::string window = std::to_string(own.window);
+  auto is_tasks = [](const std::string& uri) { return uri == "tovrik://localhost/tasks"; };
+
+  const struct {
+    const char* name;
+    std::vector<std::string> input;
+  } clicks[] = {
+      {"ctrl+click", {"mousemove", "--window", window, "--sync", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"}},
+      {"middle click", {"mousemove", "--window", window, "--sync", x, y, "click", "2"}},
+  };
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.name);
+    ASSERT_TRUE(own.x->input(click.input));
+    Json refused = decision(is_tasks);
+    EXPECT_EQ(refused["decided_by"], "shell") << refused;
+    Json after = witness(logo);
+    EXPECT_EQ(after["rows"], Json{"Kept Shop"});
+    EXPECT_EQ(after["href"], "tovrik://localhost/accounts");
+    EXPECT_EQ(after["step"], 0) << "the page was loaded again";
+  }
+}
+
+TEST_F(OwnPage, NewWindowsAreNeitherOpenedNorLoadedInPlace) {
+  start("windows");
+  Json blank = report("blank");
+  Json opener = report("opener");
+  Json logo = report("logo");
+
+  // A link to the page's own address that opens in a new window.
+  ASSERT_TRUE(own.x->click(own.window, blank["x"].get<int>(), blank["y"].get<int>()));
+  Json refused = decision([](const std::string& uri) { return uri == "tovrik://localhost/tasks?blank"; });
+  EXPECT_EQ(refused["type"], "new-window") << refused;
+  EXPECT_EQ(refused["decided_by"], "shell") << refused;
+  // window.open from a click: no window, and the script learns so.
+  ASSERT_TRUE(own.x->click(own.window, opener["x"].get<int>(), opener["y"].get<int>()));
+  EXPECT_EQ(report("opened")["returned"], nullptr);
+
+  Json after = witness(logo);
+  EXPECT_EQ(after["href"], kRoot);
+  EXPECT_EQ(after["step"], 0);
+  EXPECT_EQ(own.x->windows_titled("Tovrik Desktop", own.program->pid()).size(), 1u);
+}
+
+TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
+  // A home of the test's own, whose Downloads folder already holds the file.
+  const fs::path home = temp_dir();
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Downloads");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+  const std::string kept = "kept as it was\n";
+  std::ofstream(home / "Downloads" / "important.txt") << kept;
+
+  start("download", "",
+        {{"HOME", home.string()},
+         {"XDG_CONFIG_HOME", (home / ".config").string()},
+         {"XDG_DATA_HOME", (home / ".local" / "share").string()},
+         {"XDG_CACHE_HOME", (home / ".cache").string()}});
+  // Decisions, downloads and the page's list come in no fixed order.
+  std::vector<Json> decisions, downloads;
+  std::optional<Json> clicked;
+  while (!clicked || downloads.size() < 2 || decisions.size() < 2) {
+    auto r = own.program->next_report(60s);
+    ASSERT_TRUE(r) << own.program->standard_output();
+    const std::string name = (*r)["name"];
+    if (name == "clicked") clicked = r;
+    if (name == "download") downloads.push_back(*r);
+    if (name == "decision" && !(*r)["uri"].get<std::string>().starts_with("tovrik:")) decisions.push_back(*r);
+  }
+  // The blob and data addresses are other origins: refused as navigations.
+  ASSERT_EQ((*clicked)["links"].size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(decisions[i]["uri"], (*clicked)["links"][i]);
+    EXPECT_EQ(decisions[i]["decided_by"], "shell") << decisions[i];
+  }
+  // The page's own address, and a download that the engine starts itself
+  // with no navigation: both end before anything is written.
+  for (const Json& download : downloads) EXPECT_EQ(download["outcome"], "failed") << download;
+
+  std::vector<std::string> named;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename().string().find("important") != std::string::npos) named.push_back(entry.path());
+  }
+  EXPECT_EQ(named, std::vector<std::string>{(home / "Downloads" / "important.txt").string()});
+  std::ifstream in(home / "Downloads" / "important.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), kept);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 1);
+}
+
+}  // namespace

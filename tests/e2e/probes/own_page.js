@@ -1,0 +1,70 @@
+// The program's page under what would take it away: a script navigation to
+// a foreign page, a dropped link, modified and middle clicks on a menu item,
+// new windows, downloads. The test puts `scenario` ({ mode, foreign }) in front of this.
+// Each real mousedown reports the page's state: the test clicks the logo
+// after each step, so the report comes after everything before that click.
+probe.onLoad(async function (step) {
+  var dragEvents = [];
+  ['dragenter', 'dragover', 'drop'].forEach(function (type) {
+    window.addEventListener(type, function () {
+      if (dragEvents.indexOf(type) < 0) dragEvents.push(type);
+    }, true);
+  });
+  function rows() {
+    return Array.prototype.map.call(document.querySelectorAll('.ant-table-tbody tr[data-row-key] td:first-child'),
+      function (td) { return td.textContent.trim(); });
+  }
+  window.addEventListener('mousedown', function (event) {
+    __probe.report({ name: 'witness', step: step, href: location.href, button: event.button, dragEvents: dragEvents.slice(),
+      rows: rows() });
+  }, true);
+  if (step !== 0) return __probe.report({ name: 'reloaded', step: step, href: location.href });
+
+  var logo = await probe.waitFor(function () { return document.querySelector('.app-logo'); });
+  if (scenario.mode === 'clicks') {
+    probe.go('/accounts');
+    (await probe.waitFor(function () { return probe.byText('button', '添加账号'); })).click();
+    var name = await probe.waitFor(function () { return document.querySelector('input[placeholder="请输入账号名称"]'); });
+    probe.type(name, 'Kept Shop');
+    probe.type(document.querySelector('input[placeholder="请输入商户ID"]'), 'M-7');
+    var selects = document.querySelectorAll('.ant-modal .ant-select-selector');
+    selects[selects.length - 1].dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    (await probe.waitFor(function () { return document.querySelector('.ant-select-item-option[title="美国 (US)"]'); })).click();
+    (await probe.waitFor(function () { return probe.byText('button', '添加'); })).click();
+    await probe.waitFor(function () { return rows().length === 1; });
+    await probe.waitFor(function () { return !document.querySelector('.ant-modal-wrap:not([style*="display: none"])'); });
+    var tasks = document.querySelector('.ant-menu-item a[href="/tasks"]');
+    await probe.target('tasks', tasks);
+  }
+  if (scenario.mode === 'windows') {
+    // Both need the user's click: the engine opens no window for a script alone.
+    var box = document.createElement('div');
+    box.style.cssText = 'position:fixed;left:400px;top:300px;z-index:9999;background:#fff';
+    box.innerHTML = '<a id="blank" target="_blank" href="/tasks?blank">blank</a> <button id="opener">open</button>';
+    document.body.appendChild(box);
+    document.getElementById('opener').addEventListener('click', function () {
+      var opened = window.open('/tasks?opened');
+      __probe.report({ name: 'opened', returned: opened === null ? null : typeof opened });
+    });
+    await probe.target('blank', document.getElementById('blank'));
+    await probe.target('opener', document.getElementById('opener'));
+  }
+  await probe.target('logo', logo);
+
+  if (scenario.mode === 'navigate') {
+    location.href = scenario.foreign;
+  } else if (scenario.mode === 'download') {
+    var links = [URL.createObjectURL(new Blob(['written by the page'], { type: 'text/plain' })),
+      'data:text/plain,written%20by%20the%20page', '/important.txt'];
+    links.forEach(function (href) {
+      var a = document.createElement('a');
+      a.href = href;
+      a.download = 'important.txt';
+      document.body.appendChild(a);
+      a.click();
+    });
+    await __probe.report({ name: 'clicked', links: links });
+    // A download the engine starts itself, past any navigation.
+    await __TOVRIK__.invoke('__probe_download', { uri: 'data:text/plain,written%20by%20the%20engine' });
+  }
+});

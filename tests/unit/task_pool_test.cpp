@@ -66,7 +66,7 @@ TEST_F(TaskPoolTest, AFloodRunsOnBoundedWorkersAndNobodyWaitsForThemToStart) {
   g_hold_starts = &starts;
   std::atomic<int> running{0}, most{0}, done{0}, refused{0};
   {
-    TaskPool pool(kWorkers, &limited_starter);
+    TaskPool pool({.workers = kWorkers, .waiting = kTasks, .threads = kWorkers}, &limited_starter);
     // Every worker start is held back, yet all the pushes return.
     for (int i = 0; i < kTasks; ++i) {
       pool.push(Task{[&] {
@@ -105,7 +105,7 @@ TEST_F(TaskPoolTest, TasksThatCannotStartAnswerWithTheReason) {
     std::mutex lock;
     std::vector<std::string> errors;
     {
-      TaskPool pool(4, &limited_starter);
+      TaskPool pool({.workers = 4, .waiting = 20, .threads = 4}, &limited_starter);
       for (int i = 0; i < 20; ++i) {
         pool.push(Task{[&] { ++ran; }, [&](const std::string& error) {
                          std::lock_guard guard(lock);

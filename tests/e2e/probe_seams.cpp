@@ -7,9 +7,10 @@
 //   TOVRIK_PROBE_FAIL_CONTEXT make the context construction stop with this text
 //   TOVRIK_PROBE_BARE         also give the page a bare script message handler,
 //                             "bare", answered at once (the benchmarks' yardstick)
-// Host commands it adds: "__probe_report" (see below), "__probe_exit" and
+// Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
-// of a task-pool worker when `on` is "worker").
+// of a task-pool worker when `on` is "worker") and "__probe_read_file"
+// (answers the text of the file at `path`, or null when there is none).
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -45,6 +46,19 @@ bool probe_handler(platform::Invoke& call) {
     return true;
   }
   if (call.command == "__probe_exit") _exit(0);  // start-up benchmarks stop at the first script
+  if (call.command == "__probe_read_file") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    std::string path = body && body->is_object() ? body->value("path", "") : "";
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+      call.reply.resolve(nullptr);
+    } else {
+      std::stringstream text;
+      text << in.rdbuf();
+      call.reply.resolve(text.str());
+    }
+    return true;
+  }
   if (call.command == "__probe_overflow") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
     if (body && body->is_object() && body->value("on", "") == "worker") {

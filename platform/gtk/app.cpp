@@ -299,19 +299,20 @@ class GtkApplication final : public Application, public App {
 
     // Holding the reply keeps the caller's promise unsettled, which is all
     // a caller without the key may learn. Past the bound the reply is not
-    // held, and WebKit settles the promise with undefined when the signal
+    // held, and WebKit settles the promise with undefined as the signal
     // returns: the same for every dropped call, whatever it carried, and
-    // what would become of it anyway once its page goes. It tells the page
-    // that it has posted that many calls that nobody answered, which it
-    // knew; holding the newest instead would settle older calls just the
-    // same, and churn.
+    // what becomes of the held ones when their page goes. All it tells is
+    // that the page has that many dropped calls already; letting the oldest
+    // go instead would tell the same to an earlier call, and cost a release
+    // for every call past the bound.
     void hold_unanswered(WebKitScriptMessageReply* reply) {
       if (held.size() < kHeldPerPage) held.push_back(webkit_script_message_reply_ref(reply));
     }
 
-    // Releasing a held reply settles a promise in a script context that no
-    // longer exists. The next page's calls all arrive after this, since the
-    // web process reports the commit before it runs the next page's scripts.
+    // Releasing a held reply settles its promise in the page that was left,
+    // whose scripts may still see it while that page is torn down; the
+    // next page's calls all arrive after this, since the web process
+    // reports the commit before it runs the next page's scripts.
     void gone() {
       std::vector<WebKitScriptMessageReply*> released;
       released.swap(held);

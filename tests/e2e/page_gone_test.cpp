@@ -4,6 +4,7 @@
 // for them. The host holds at most 4,096 such calls for one page, and at
 // most 1,024 tasks wait for one of the pool's 16 workers.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,19 +48,34 @@ size_t lines_starting(const std::string& text, const std::string& prefix) {
   return n;
 }
 
-TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
+// A folder with the stub opener, its log and its fifo, and a probe script
+// that knows the log's path.
+struct Stub {
+  explicit Stub(const std::string& probe) {
+    write_stub_opener(dir);
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(script) << "var STUB_LOG = " << Json(log).dump() << ";\n" << read_text(probe_dir() + "/" + probe);
+  }
+  ProgramOptions options() const {
+    const char* path = std::getenv("PATH");
+    return {.probe_script = script,
+            .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}, {"STUB_LOG", log}, {"STUB_FIFO", fifo}}};
+  }
+  // Lets every held launcher go, and those that start later too.
+  void release() { writer = open(fifo.c_str(), O_WRONLY); }
+  ~Stub() {
+    if (writer >= 0) close(writer);
+  }
+
   std::string dir = temp_dir();
-  write_stub_opener(dir);
-  std::string log = dir + "/log", fifo = dir + "/fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string script = dir + "/page_gone.js";
-  std::ofstream(script) << "var STUB_LOG = " << Json(log).dump() << ";\n"
-                        << read_text(probe_dir() + "/page_gone.js");
-  const char* path = std::getenv("PATH");
-  Program program({.probe_script = script,
-                   .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")},
-                           {"STUB_LOG", log},
-                           {"STUB_FIFO", fifo}}});
+  std::string log = dir + "/log", fifo = dir + "/fifo", script = dir + "/probe.js";
+  int writer = -1;
+};
+
+TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
+  Stub stub("page_gone.js");
+  const std::string& log = stub.log;
+  Program program(stub.options());
   const Json undefined = {{"state", "resolved"}, {"value", "<undefined>"}};
 
   // 4,096 calls without the key are held; the next is let go at once, and
@@ -99,10 +115,9 @@ TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
 
   // Let the old launchers go: they run to their end, and none of the old
   // page's waiting calls starts after them.
-  int writer = open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
+  stub.release();
+  ASSERT_GE(stub.writer, 0);
   auto last = program.report_named("last", 90s);
-  close(writer);
   ASSERT_TRUE(last) << program.standard_error();
   EXPECT_TRUE((*last)["ended"].get<bool>());
   EXPECT_EQ((*last)["result"], (Json{{"state", "resolved"}, {"value", nullptr}}));
@@ -110,6 +125,33 @@ TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
   EXPECT_EQ(lines_starting(text, "start https://old.example/"), 16u) << text;
   EXPECT_EQ(lines_starting(text, "start "), 18u) << text;
   ASSERT_FALSE(program.wait_exit(10ms)) << program.standard_error();
+}
+
+// When the web process ends, its page's waiting calls go with it; the host
+// stays, and the launchers that had started run to their end.
+TEST(PageGone, AWebProcessThatEndsTakesItsPagesWaitingCallsWithIt) {
+  Stub stub("page_crash.js");
+  Program program(stub.options());
+  ASSERT_TRUE(program.report_named("ready", 90s)) << program.standard_error();
+  ASSERT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
+  size_t killed = 0;
+  for (pid_t pid : descendants_of(program.pid())) {
+    std::string name = read_text("/proc/" + std::to_string(pid) + "/comm");
+    if (name.rfind("WebKitWebProces", 0) == 0 && kill(pid, SIGKILL) == 0) ++killed;
+  }
+  ASSERT_EQ(killed, 1u);
+  ASSERT_TRUE(program.report_named("web process ended", 30s));
+  stub.release();
+  ASSERT_GE(stub.writer, 0);
+  std::string text;
+  for (int waited = 0; waited < 3000 && lines_starting(text, "end ") < 16; ++waited) {
+    std::this_thread::sleep_for(20ms);
+    text = read_text(stub.log);
+  }
+  ASSERT_EQ(lines_starting(text, "end "), 16u) << text;
+  std::this_thread::sleep_for(500ms);  // time for a waiting call to start, were one still queued
+  EXPECT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
+  EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }
 
 // Going back to a page that was left loads it afresh: a page that goes is

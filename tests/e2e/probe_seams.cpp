@@ -7,6 +7,8 @@
 //   TOVRIK_PROBE_FAIL_CONTEXT make the context construction stop with this text
 //   TOVRIK_PROBE_BARE         also give the page a bare script message handler,
 //                             "bare", answered at once (the benchmarks' yardstick)
+// When a web view's web process ends, the twin prints the report
+// {"name":"web process ended"}, after the shell has seen to its page.
 // Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
 // of a task-pool worker when `on` is "worker") and "__probe_read_file"
@@ -101,6 +103,24 @@ gboolean add_bare_handler(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Runs after the shell's own handler, which was connected when the view was made.
+void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  std::string line = "PROBE {\"name\":\"web process ended\"}\n";
+  (void)!::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+gboolean watch_web_processes(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+      g_signal_connect(child, "web-process-terminated", G_CALLBACK(on_web_process_ended), nullptr);
+    }
+  }
+  g_list_free(windows);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
@@ -124,6 +144,7 @@ void extend_builder(platform::Builder& builder) {
   }
   // After the windows exist (they are made at the loop's first, higher-priority idle).
   if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
+  g_idle_add(&watch_web_processes, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;
     builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });

@@ -5,7 +5,8 @@
 // concurrent calls; each benchmark repetition is one batch, reported as time
 // per call, with median and p99 over the batches. It also times greet right
 // behind a 200,000-member message without the key, and reads the host's
-// memory before and after 100,000 such messages, which are held unanswered.
+// memory (resident and proportional set size) before and after 600,000
+// messages without the key, and after the page that posted them reloads.
 //
 // Needs a display and a session bus: run it through bench/commands_roundtrip.sh.
 #include <signal.h>
@@ -57,15 +58,22 @@ fs::path roundtrip_script(const std::string& route) {
   return out;
 }
 
-// Resident memory of a process, in bytes, from /proc.
-long resident_bytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// A size in kB from a /proc file of the process, in bytes.
+long proc_bytes(pid_t pid, const char* file, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size())) * 1024;
   }
   return 0;
 }
+
+long resident_bytes(pid_t pid) { return proc_bytes(pid, "status", "VmRSS:"); }
+long proportional_bytes(pid_t pid) { return proc_bytes(pid, "smaps_rollup", "Pss:"); }
+
+struct Memory {
+  long host_rss = 0, host_pss = 0, web_rss = 0;
+};
 
 // The program's web process: its child whose name says so.
 pid_t web_process_of(pid_t parent) {
@@ -86,7 +94,7 @@ pid_t web_process_of(pid_t parent) {
 
 struct Run {
   Json report;
-  std::map<std::string, std::pair<long, long>> memory;  // phase -> host, web process
+  std::map<std::string, Memory> memory;  // by phase
 };
 
 // Runs the test twin with the page script and reads its reports until the last.
@@ -120,6 +128,7 @@ std::optional<Run> run_program(const fs::path& program, const fs::path& script) 
   }
   std::optional<Run> result;
   Run run;
+  Json drops;
   FILE* in = fdopen(out[0], "r");
   char* line = nullptr;
   size_t size = 0;
@@ -129,14 +138,16 @@ std::optional<Run> run_program(const fs::path& program, const fs::path& script) 
     Json j = Json::parse(text.substr(6), nullptr, false);
     if (!j.is_object()) continue;
     if (j.value("name", "") == "memory") {
-      run.memory[j.value("phase", "")] = {resident_bytes(pid), resident_bytes(web_process_of(pid))};
-      if (j.contains("drops")) run.report["drops"] = j["drops"];
+      std::string phase = j.value("phase", "");
+      run.memory[phase] = {resident_bytes(pid), proportional_bytes(pid), resident_bytes(web_process_of(pid))};
+      if (j.contains("drops")) drops = j["drops"];
+      if (phase == "reloaded") {
+        run.report["drops"] = drops;
+        result = std::move(run);
+        break;
+      }
     } else if (j.value("name", "") == "roundtrip") {
-      Json drops = run.report.value("drops", Json(nullptr));
       run.report = j;
-      run.report["drops"] = drops;
-      result = std::move(run);
-      break;
     }
   }
   free(line);
@@ -192,11 +203,16 @@ void collect() {
                  flood["bytes"].get<double>() / 1e6, median(flood["behindKeyless"].get<std::vector<double>>()),
                  median(flood["bareBehindLarge"].get<std::vector<double>>()));
     if (run->memory.count("before") && run->memory.count("after") && report["drops"].is_number()) {
-      double drops = report["drops"].get<double>();
-      auto [host0, web0] = run->memory["before"];
-      auto [host1, web1] = run->memory["after"];
-      std::fprintf(stderr, "%s: %.0f calls held unanswered: host +%.0f bytes each, web process +%.0f bytes each\n",
-                   name, drops, static_cast<double>(host1 - host0) / drops, static_cast<double>(web1 - web0) / drops);
+      auto mb = [](long bytes) { return static_cast<double>(bytes) / 1e6; };
+      std::fprintf(stderr, "%s: host RSS / PSS, web process RSS (MB):\n", name);
+      for (const char* phase : {"before", "after", "reloaded"}) {
+        const Memory& m = run->memory[phase];
+        std::string label = std::string(phase) == "after"      ? "after " + report["drops"].dump() + " calls without the key"
+                            : std::string(phase) == "reloaded" ? "after the page reloaded"
+                                                               : "before";
+        std::fprintf(stderr, "  %-40s %7.1f / %6.1f   %7.1f\n", label.c_str(), mb(m.host_rss), mb(m.host_pss),
+                     mb(m.web_rss));
+      }
     }
   }
 }

@@ -53,6 +53,10 @@ struct Invoke {
   std::string command;
   InvokeBody body;
   Reply reply;
+  // Which load of which page made the call (0: none). Work that the call
+  // leaves waiting is for that page only: tasks started for it are pushed
+  // with it as their owner, and are dropped if the page goes first.
+  std::uint64_t page = 0;
 };
 
 // Returns whether it took the call. On false the shell answers

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,30 +16,45 @@
 namespace tovrik::platform {
 namespace {
 
-// Tasks wait on child processes rather than compute, so the bound is about
-// how many such waits may run at once, not about processors.
-constexpr size_t kShellWorkers = 16;
+// Tasks wait on child processes rather than compute, so the bounds are about
+// how many such waits may run at once, not about processors. A page that
+// asks for more than can run gets a queue of 1,024 (a couple of megabytes
+// of calls at most); past that it is told at once. A page that goes leaves
+// its running tasks to end on their own: up to three pages' worth of them
+// may still run before the bound holds up the page that is there.
+constexpr TaskPoolLimits kShellLimits{.workers = 16, .waiting = 1024, .threads = 64};
 
 }  // namespace
 
 struct TaskPool::State : std::enable_shared_from_this<State> {
-  State(size_t max, ThreadStarter starter) : max_workers(max), start(starter) {}
+  State(TaskPoolLimits l, ThreadStarter starter) : limits(l), start(starter) {}
 
-  const size_t max_workers;
+  const TaskPoolLimits limits;
   const ThreadStarter start;
   std::mutex lock;
   std::condition_variable task_ready;   // workers wait here
   std::condition_variable need_worker;  // the spawner waits here
   std::condition_variable all_ended;    // the pool's destructor waits here
   std::deque<Task> queue;
+  std::map<std::uint64_t, size_t> running;  // running tasks of each owner that is there
   size_t workers = 0;      // started or being started
   size_t idle = 0;         // workers waiting for a task, or about to
+  size_t retired = 0;      // workers running a task of an owner that has gone
   size_t threads = 0;      // live threads, the spawner included
   bool retry = true;       // after a failed start, try again only on a new push
   bool stopping = false;
   std::string no_spawner;  // why the spawner could not be started
 
-  bool needs_worker() const { return retry && queue.size() > idle && workers < max_workers; }
+  // Workers that may still be started now.
+  size_t can_start() const {
+    size_t counted = workers - retired;
+    if (!retry || counted >= limits.workers || workers >= limits.threads) return 0;
+    return std::min(limits.workers - counted, limits.threads - workers);
+  }
+  bool needs_worker() const { return queue.size() > idle && can_start() > 0; }
+  // Whether a new task would wait beyond the bound: tasks that an idle
+  // worker, or one still to be started, takes at once do not wait.
+  bool queue_full() const { return queue.size() >= idle + can_start() + limits.waiting; }
 
   // Starts a thread running `body`; the thread holds its own reference to
   // the state, so the state outlives the pool object if need be.
@@ -62,6 +79,10 @@ void* thread_entry(void* arg) {
   return nullptr;
 }
 
+void refuse(Task& task, const std::string& text) {
+  if (task.cannot_start) task.cannot_start(text);
+}
+
 }  // namespace
 
 int TaskPool::State::start_thread(void (State::*body)(), const char* name) {
@@ -80,7 +101,9 @@ void TaskPool::State::spawn_workers() {
   std::unique_lock guard(lock);
   while (true) {
     need_worker.wait(guard, [this] { return stopping || needs_worker(); });
-    if (stopping) break;
+    // When stopping, the queue still gets the workers it needs; once it has
+    // them, they run it to its end.
+    if (!needs_worker()) break;
     // Counted as idle from now on, so that one queued task asks for one worker.
     ++workers;
     ++idle;
@@ -99,7 +122,7 @@ void TaskPool::State::spawn_workers() {
     queue.clear();
     guard.unlock();
     std::string text = task_start_error(error);
-    for (auto& task : refused) task.cannot_start(text);
+    for (auto& task : refused) refuse(task, text);
     refused.clear();
     guard.lock();
   }
@@ -115,10 +138,24 @@ void TaskPool::State::work() {
     Task task = std::move(queue.front());
     queue.pop_front();
     --idle;
+    const std::uint64_t owner = task.owner;
+    ++running[owner];
     guard.unlock();
-    task.run();
+    if (task.run) task.run();
     task = Task{};  // what the task holds goes before the worker waits again
     guard.lock();
+    if (auto it = running.find(owner); it != running.end()) {
+      if (--it->second == 0) running.erase(it);
+    } else {
+      --retired;  // its owner went while it ran
+    }
+    if (workers - retired > limits.workers) {
+      // One too many now that a gone owner's task has ended.
+      --workers;
+      guard.unlock();
+      thread_ended();
+      return;
+    }
     ++idle;
   }
   --idle;
@@ -131,6 +168,10 @@ std::string task_start_error(int error) {
   return "unable to start a task: " + os_error_text(error);
 }
 
+std::string task_queue_full_error(size_t waiting) {
+  return "unable to start a task: " + std::to_string(waiting) + " tasks are already waiting for a worker";
+}
+
 int TaskPool::start_detached_thread(void* (*entry)(void*), void* arg) {
   pthread_attr_t attr;
   if (int error = pthread_attr_init(&attr); error != 0) return error;
@@ -141,7 +182,7 @@ int TaskPool::start_detached_thread(void* (*entry)(void*), void* arg) {
   return error;
 }
 
-TaskPool::TaskPool(size_t max_workers, ThreadStarter start) : state_(std::make_shared<State>(max_workers, start)) {
+TaskPool::TaskPool(TaskPoolLimits limits, ThreadStarter start) : state_(std::make_shared<State>(limits, start)) {
   std::lock_guard guard(state_->lock);
   state_->threads = 1;
   if (int error = state_->start_thread(&State::spawn_workers, "task-spawner"); error != 0) {
@@ -161,10 +202,15 @@ TaskPool::~TaskPool() {
 void TaskPool::push(Task task) {
   State& s = *state_;
   std::unique_lock guard(s.lock);
+  std::string refusal;
   if (!s.no_spawner.empty()) {
-    std::string text = s.no_spawner;
+    refusal = s.no_spawner;
+  } else if (s.queue_full()) {
+    refusal = task_queue_full_error(s.limits.waiting);
+  }
+  if (!refusal.empty()) {
     guard.unlock();
-    task.cannot_start(text);
+    refuse(task, refusal);
     return;
   }
   s.queue.push_back(std::move(task));
@@ -173,11 +219,30 @@ void TaskPool::push(Task task) {
   if (s.needs_worker()) s.need_worker.notify_one();
 }
 
+void TaskPool::owner_gone(std::uint64_t owner) {
+  if (owner == 0) return;
+  State& s = *state_;
+  std::deque<Task> dropped;
+  {
+    std::lock_guard guard(s.lock);
+    std::deque<Task> kept;
+    for (auto& task : s.queue) (task.owner == owner ? dropped : kept).push_back(std::move(task));
+    s.queue.swap(kept);
+    if (auto it = s.running.find(owner); it != s.running.end()) {
+      s.retired += it->second;
+      s.running.erase(it);
+    }
+    if (s.needs_worker()) s.need_worker.notify_one();
+  }
+  // Destroyed here, outside the lock: what a task holds may answer its caller.
+  dropped.clear();
+}
+
 namespace {
 
 TaskPool& shell_pool() {
   // Never destroyed: detached tasks may still be running when the process ends.
-  static TaskPool* pool = new TaskPool(kShellWorkers);
+  static TaskPool* pool = new TaskPool(kShellLimits);
   return *pool;
 }
 
@@ -185,8 +250,11 @@ TaskPool& shell_pool() {
 
 void start_task_pool() { shell_pool(); }
 
-void spawn_detached(std::function<void()> task, std::function<void(const std::string& error)> cannot_start) {
-  shell_pool().push(Task{std::move(task), std::move(cannot_start)});
+void spawn_detached(std::function<void()> task, std::function<void(const std::string& error)> cannot_start,
+                    std::uint64_t owner) {
+  shell_pool().push(Task{std::move(task), std::move(cannot_start), owner});
 }
+
+void task_owner_gone(std::uint64_t owner) { shell_pool().owner_gone(owner); }
 
 }  // namespace tovrik::platform

@@ -3,10 +3,12 @@
 // test twin) on the same page, in alternating batches of 1,000 sequential
 // and 1,000 concurrent calls, each batch timed whole (the page clock counts
 // in whole milliseconds). Then: greet right behind a 200,000-member message
-// without the key, and the memory that held, never-settling calls cost.
+// without the key; and the host's memory before and after a flood of calls
+// without the key, and once the page that made them has been reloaded.
 (function () {
   var BATCH = 1000, WARMUP = 3, BATCHES = Number('@BATCHES@') || 30;
-  var FLOOD_MEMBERS = 200000, FLOOD_ROUNDS = 10, DROPS = 100000;
+  var FLOOD_MEMBERS = 200000, FLOOD_ROUNDS = 10, DROPS = 600000;
+  var reloaded = sessionStorage.getItem('roundtrip-reloaded') === '1';
 
   function program() { return window.__TOVRIK__.invoke('greet', { name: 'Tovrik User' }); }
   function bare() { return window.webkit.messageHandlers.bare.postMessage('greet'); }
@@ -38,6 +40,12 @@
   }
 
   window.addEventListener('load', function () {
+    if (reloaded) {
+      setTimeout(async function () {
+        await __probe.report({ name: 'memory', phase: 'reloaded' });
+      }, 1000);
+      return;
+    }
     if ('@ROUTE@' !== '/') {
       history.pushState({}, '', '@ROUTE@');
       dispatchEvent(new PopStateEvent('popstate'));
@@ -68,9 +76,10 @@
       }
       out.flood = flood;
       big = null;
+      await __probe.report(out);
 
-      // Memory of calls held unanswered: the benchmark reads the host's size
-      // at each report.
+      // Memory of calls without the key: the benchmark reads the host's size
+      // at each report. The page then reloads; the new one reports once more.
       await sleep(1000);
       await __probe.report({ name: 'memory', phase: 'before' });
       await sleep(500);
@@ -78,8 +87,8 @@
       await program();
       await sleep(1000);
       await __probe.report({ name: 'memory', phase: 'after', drops: DROPS });
-      await sleep(500);
-      await __probe.report(out);
+      sessionStorage.setItem('roundtrip-reloaded', '1');
+      location.reload();
     }, 1000);
   });
 })();

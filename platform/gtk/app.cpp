@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,11 @@ namespace tovrik::platform {
 namespace {
 
 using gtk::GtkShellWindow;
+
+// How many calls dropped unanswered one page may have held at once. Each
+// costs WebKit's reply record, a few hundred bytes in this process and a
+// pending promise in the page; no page of ours makes any such call.
+constexpr size_t kHeldPerPage = 4096;
 
 // Answers one page call. Answers may come from any thread; WebKit is only
 // touched on the user-interface thread.
@@ -206,11 +212,9 @@ class GtkApplication final : public Application, public App {
       message = read_bridge_message(text, app->key_);
       g_free(text);
     }
+    Page& page = app->page_of(ucm);
     if (!message) {
-      // Dropped: holding the reply keeps the page's promise unsettled, which
-      // is all a caller without the key may learn. One pointer here and
-      // WebKit's small reply record are all that each one costs.
-      app->dropped_.push_back(webkit_script_message_reply_ref(reply));
+      page.hold_unanswered(reply);
       return TRUE;
     }
     Reply answer(std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)));
@@ -218,7 +222,7 @@ class GtkApplication final : public Application, public App {
       answer.reject(message->error().text);
       return TRUE;
     }
-    Invoke call{std::move(message->value().command), std::move(message->value().body), std::move(answer)};
+    Invoke call{std::move(message->value().command), std::move(message->value().body), std::move(answer), page.id};
     dispatch(DispatchTable{&app->plugins_, app->handler_, &app->context_.accessAuthority, app->authority_lock_},
              std::move(call));
     return TRUE;
@@ -288,6 +292,7 @@ class GtkApplication final : public Application, public App {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(GTK_WIDGET(window));
 
+    watch_page(view);
     auto shell_window = std::make_shared<GtkShellWindow>(record.label, window, view, position);
     if (record.dragDropEnabled) shell_window->take_drops();
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApplication::on_window_destroyed), this);
@@ -297,6 +302,73 @@ class GtkApplication final : public Application, public App {
     webkit_web_view_load_uri(view, page_address(record.url).c_str());
     if (record.visible) return shell_window->show();
     return success();
+  }
+
+  // What one web view's current page has left with the shell: the calls
+  // that it made and that were dropped unanswered, held so that their
+  // promises never settle while it lives, and, under its id, the tasks
+  // that its calls started. A new id is drawn for each page the view
+  // shows; a page goes when the view commits another one or its web
+  // process ends, and the page's script context goes with it.
+  struct Page {
+    GtkApplication* app;
+    WebKitUserContentManager* ucm;
+    std::uint64_t id;
+    std::vector<WebKitScriptMessageReply*> held;
+
+    // Holding the reply keeps the caller's promise unsettled, which is all
+    // a caller without the key may learn. Past the bound the reply is not
+    // held, and WebKit settles the promise with undefined as the signal
+    // returns: the same for every dropped call, whatever it carried, and
+    // what becomes of the held ones when their page goes. All it tells is
+    // that the page has that many dropped calls already; letting the oldest
+    // go instead would tell the same to an earlier call, and cost a release
+    // for every call past the bound.
+    void hold_unanswered(WebKitScriptMessageReply* reply) {
+      if (held.size() < kHeldPerPage) held.push_back(webkit_script_message_reply_ref(reply));
+    }
+
+    // Releasing a held reply settles its promise in the page that was left,
+    // whose scripts may still see it while that page is torn down; the
+    // next page's calls all arrive after this, since the web process
+    // reports the commit before it runs the next page's scripts.
+    void gone() {
+      std::vector<WebKitScriptMessageReply*> released;
+      released.swap(held);
+      for (auto* reply : released) webkit_script_message_reply_unref(reply);
+      task_owner_gone(id);
+      id = ++app->last_page_;
+    }
+  };
+
+  void watch_page(WebKitWebView* view) {
+    auto page = std::make_unique<Page>();
+    page->app = this;
+    page->ucm = webkit_web_view_get_user_content_manager(view);
+    page->id = ++last_page_;
+    // A page left for another is destroyed rather than kept for going back,
+    // so that it is gone when the view commits the next one.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       if (event == WEBKIT_LOAD_COMMITTED) static_cast<Page*>(data)->gone();
+                     }),
+                     page.get());
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                       static_cast<Page*>(data)->gone();
+                     }),
+                     page.get());
+    pages_.push_back(std::move(page));
+  }
+
+  Page& page_of(WebKitUserContentManager* ucm) {
+    for (auto& page : pages_) {
+      if (page->ucm == ucm) return *page;
+    }
+    // Each content manager is made for one view, which is watched as it is
+    // made; one that is not still gets its bound.
+    pages_.push_back(std::make_unique<Page>(Page{this, ucm, ++last_page_, {}}));
+    return *pages_.back();
   }
 
   static void on_window_destroyed(GtkWidget*, gpointer self) {
@@ -311,7 +383,8 @@ class GtkApplication final : public Application, public App {
   SetupHook setup_;
   std::string key_;
   std::vector<std::shared_ptr<GtkShellWindow>> windows_;
-  std::vector<WebKitScriptMessageReply*> dropped_;
+  std::vector<std::unique_ptr<Page>> pages_;  // one for each web view, for as long as the shell runs
+  std::uint64_t last_page_ = 0;
   WebKitWebContext* web_context_ = nullptr;
   int open_windows_ = 0;
   bool handlers_first_ = false;

@@ -94,10 +94,12 @@ bool command_handler(platform::Invoke& call) {
   }
   if (call.command == "open_browser") {
     // The task waits on launcher processes, so it owns the whole call and
-    // answers from a pool worker; nothing here waits for it.
+    // answers from a pool worker; nothing here waits for it. It is the
+    // calling page's: should that page go before a worker takes it, the
+    // pool drops it.
     auto owned = std::make_shared<platform::Invoke>(std::move(call));
     platform::spawn_detached([owned] { run_open_browser(*owned); },
-                             [owned](const std::string& error) { owned->reply.reject(error); });
+                             [owned](const std::string& error) { owned->reply.reject(error); }, owned->page);
     return true;
   }
   return false;

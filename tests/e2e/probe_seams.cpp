@@ -10,10 +10,14 @@
 //   TOVRIK_PROBE_WATCH        report the web view's policy decisions and downloads
 //                             (see watch_view below)
 //   TOVRIK_PROBE_NO_DRAG_DROP the window record's dragDropEnabled set to false
+// When a web view's web process ends, the twin prints the report
+// {"name":"web process ended"}, after the shell has seen to its page.
 // Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
-// of a task-pool worker when `on` is "worker") and "__probe_download" (the
-// web view downloads `uri` as the engine itself would, with no navigation).
+// of a task-pool worker when `on` is "worker"), "__probe_download" (the
+// web view downloads `uri` as the engine itself would, with no navigation)
+// and "__probe_read_file" (answers the text of the file at `path`, or null
+// when there is none).
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -52,6 +56,19 @@ bool probe_handler(platform::Invoke& call) {
     return true;
   }
   if (call.command == "__probe_exit") _exit(0);  // start-up benchmarks stop at the first script
+  if (call.command == "__probe_read_file") {
+    const auto* body = std::get_if<platform::Arguments>(&call.body);
+    std::string path = body && body->is_object() ? body->value("path", "") : "";
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+      call.reply.resolve(nullptr);
+    } else {
+      std::stringstream text;
+      text << in.rdbuf();
+      call.reply.resolve(text.str());
+    }
+    return true;
+  }
   if (call.command == "__probe_overflow") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
     if (body && body->is_object() && body->value("on", "") == "worker") {
@@ -198,6 +215,24 @@ gboolean add_bare_handler(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Runs after the shell's own handler, which was connected when the view was made.
+void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  std::string line = "PROBE {\"name\":\"web process ended\"}\n";
+  (void)!::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+gboolean watch_web_processes(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+      g_signal_connect(child, "web-process-terminated", G_CALLBACK(on_web_process_ended), nullptr);
+    }
+  }
+  g_list_free(windows);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int create_thread(pthread_t* thread, const pthread_attr_t* attr, void* (*entry)(void*), void* arg) {
@@ -226,6 +261,7 @@ void extend_builder(platform::Builder& builder) {
   // After the windows exist (they are made at the loop's first, higher-priority idle).
   if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
   if (std::getenv("TOVRIK_PROBE_WATCH") != nullptr) g_idle_add(&watch_views, nullptr);
+  g_idle_add(&watch_web_processes, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;
     builder.setup([text](platform::App&) -> platform::Status { return platform::Error{text}; });

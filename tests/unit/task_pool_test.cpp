@@ -1,6 +1,6 @@
-// The shell's task pool under a flood: bounded workers, a queue for the
-// rest, callers that never wait for a thread, and tasks that answer for
-// themselves when no thread can be had.
+// The shell's task pool under a flood: bounded workers, a bounded queue for
+// the rest, callers that never wait for a thread, tasks that answer for
+// themselves when no thread can be had, and owners whose tasks go with them.
 #include "platform/task_pool.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +43,67 @@ class Gate {
 std::atomic<int> g_starts_allowed{0};  // threads that may still start; then EAGAIN
 std::atomic<int> g_starts{0};
 Gate* g_hold_starts = nullptr;         // when set, worker starts wait for it
+Gate* g_hold_spawner = nullptr;        // when set, the spawner's thread waits for it before its work
+
+struct HeldEntry {
+  void* (*entry)(void*);
+  void* arg;
+};
+
+void* held_entry(void* arg) {
+  std::unique_ptr<HeldEntry> held(static_cast<HeldEntry*>(arg));
+  g_hold_spawner->wait();
+  return held->entry(held->arg);
+}
 
 int limited_starter(void* (*entry)(void*), void* arg) {
-  if (g_starts.fetch_add(1) > 0 && g_hold_starts != nullptr) g_hold_starts->wait();  // the first is the spawner
+  bool spawner = g_starts.fetch_add(1) == 0;  // the first start is the spawner's
+  if (!spawner && g_hold_starts != nullptr) g_hold_starts->wait();
   if (g_starts_allowed.fetch_sub(1) <= 0) return EAGAIN;
+  if (spawner && g_hold_spawner != nullptr) {
+    auto* held = new HeldEntry{entry, arg};
+    int error = TaskPool::start_detached_thread(&held_entry, held);
+    if (error != 0) delete held;
+    return error;
+  }
   return TaskPool::start_detached_thread(entry, arg);
 }
+
+// Waits until the condition holds, or the test's patience ends.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int waited = 0; waited < 1000; ++waited) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+// What became of a set of tasks; a task made by `task` holds a token whose
+// end is counted, so a task dropped unrun is seen going.
+struct Tally {
+  std::atomic<int> running{0}, ran{0}, refused{0}, ended{0};
+  std::mutex lock;
+  std::vector<std::string> errors;
+  std::vector<std::thread::id> refused_on;
+
+  Task task(std::uint64_t owner = 0, Gate* hold = nullptr) {
+    std::shared_ptr<void> token(nullptr, [this](void*) { ++ended; });
+    return Task{[this, hold, token] {
+                  ++running;
+                  if (hold != nullptr) hold->wait();
+                  --running;
+                  ++ran;
+                },
+                [this, token](const std::string& error) {
+                  std::lock_guard guard(lock);
+                  errors.push_back(error);
+                  refused_on.push_back(std::this_thread::get_id());
+                  ++refused;
+                },
+                owner};
+  }
+};
 
 class TaskPoolTest : public ::testing::Test {
  protected:
@@ -56,6 +111,7 @@ class TaskPoolTest : public ::testing::Test {
     g_starts_allowed = 1'000'000;
     g_starts = 0;
     g_hold_starts = nullptr;
+    g_hold_spawner = nullptr;
   }
 };
 
@@ -66,7 +122,7 @@ TEST_F(TaskPoolTest, AFloodRunsOnBoundedWorkersAndNobodyWaitsForThemToStart) {
   g_hold_starts = &starts;
   std::atomic<int> running{0}, most{0}, done{0}, refused{0};
   {
-    TaskPool pool(kWorkers, &limited_starter);
+    TaskPool pool({.workers = kWorkers, .waiting = kTasks, .threads = kWorkers}, &limited_starter);
     // Every worker start is held back, yet all the pushes return.
     for (int i = 0; i < kTasks; ++i) {
       pool.push(Task{[&] {
@@ -104,8 +160,14 @@ TEST_F(TaskPoolTest, TasksThatCannotStartAnswerWithTheReason) {
     std::atomic<int> ran{0};
     std::mutex lock;
     std::vector<std::string> errors;
+    auto answered = [&] {
+      std::lock_guard guard(lock);
+      return ran + static_cast<int>(errors.size());
+    };
     {
-      TaskPool pool(4, &limited_starter);
+      TaskPool pool({.workers = 4, .waiting = 20, .threads = 4}, &limited_starter);
+      // A task with nothing to say when it cannot start is refused quietly.
+      pool.push(Task{});
       for (int i = 0; i < 20; ++i) {
         pool.push(Task{[&] { ++ran; }, [&](const std::string& error) {
                          std::lock_guard guard(lock);
@@ -113,9 +175,7 @@ TEST_F(TaskPoolTest, TasksThatCannotStartAnswerWithTheReason) {
                        }});
       }
       // Give the spawner time to try and fail before the pool is ended.
-      for (int waited = 0; ran + static_cast<int>(errors.size()) < 20 && waited < 500; ++waited) {
-        std::this_thread::sleep_for(10ms);
-      }
+      eventually([&] { return answered() == 20; });
     }
     EXPECT_EQ(ran, c.expect_run) << c.what;
     ASSERT_EQ(errors.size(), static_cast<size_t>(20 - c.expect_run)) << c.what;
@@ -153,6 +213,87 @@ TEST(ShellTaskPool, RunsSixteenTasksAtOnce) {
   EXPECT_EQ(flood->done, kTasks);
   EXPECT_EQ(flood->refused, 0);
   EXPECT_EQ(flood->most, kBound);
+}
+
+// Ending the pool runs what is queued, even when no worker has started yet.
+TEST_F(TaskPoolTest, EndingThePoolRunsTheQueuedTasks) {
+  constexpr int kTasks = 50;
+  Gate spawner;
+  g_hold_spawner = &spawner;
+  Tally tally;
+  // The spawner first looks at the queue once the pool is ending.
+  std::thread late([&] {
+    std::this_thread::sleep_for(100ms);
+    spawner.open();
+  });
+  {
+    TaskPool pool({.workers = 4, .waiting = kTasks, .threads = 4}, &limited_starter);
+    for (int i = 0; i < kTasks; ++i) pool.push(tally.task());
+  }
+  late.join();
+  EXPECT_EQ(tally.ran, kTasks);
+  EXPECT_EQ(tally.refused, 0);
+}
+
+// Two workers and room for three waiting: the sixth task is refused at once,
+// on the caller's thread, with the bound in its text; those taken all run.
+TEST_F(TaskPoolTest, AFullQueueRefusesAtOnce) {
+  Gate release;
+  Tally tally;
+  {
+    TaskPool pool({.workers = 2, .waiting = 3, .threads = 2}, &limited_starter);
+    for (int i = 0; i < 5; ++i) pool.push(tally.task(0, &release));
+    EXPECT_EQ(tally.refused, 0) << "two for the workers and three waiting are all taken";
+    pool.push(tally.task(0, &release));
+    pool.push(tally.task(0, &release));
+    EXPECT_EQ(tally.refused, 2) << "refused before push returned";
+    {
+      std::lock_guard guard(tally.lock);
+      for (const auto& error : tally.errors) {
+        EXPECT_EQ(error, "unable to start a task: 3 tasks are already waiting for a worker");
+      }
+      for (const auto& id : tally.refused_on) EXPECT_EQ(id, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(eventually([&] { return tally.running == 2; }));
+    release.open();
+  }
+  EXPECT_EQ(tally.ran, 5);
+  EXPECT_EQ(tally.ended, 7);
+}
+
+// When an owner goes, its queued tasks are dropped unrun and unanswered; the
+// two it has running go on to their end, but no longer hold the workers, so
+// another owner's task runs while they are still blocked. Workers in all stay
+// within the thread bound: past it, tasks wait for the gone owner's to end.
+TEST_F(TaskPoolTest, AGoneOwnersQueuedTasksAreDroppedAndItsRunningOnesNoLongerCount) {
+  constexpr std::uint64_t kGone = 7, kThere = 8;
+  Gate gone_release, there_release;
+  Tally gone, there;
+  {
+    TaskPool pool({.workers = 2, .waiting = 10, .threads = 3}, &limited_starter);
+    for (int i = 0; i < 5; ++i) pool.push(gone.task(kGone, &gone_release));
+    ASSERT_TRUE(eventually([&] { return gone.running == 2; }));
+    pool.push(there.task(kThere, &there_release));  // waits behind the gone owner's three
+    pool.owner_gone(kGone);
+    EXPECT_EQ(gone.ended, 3) << "the queued three are dropped before owner_gone returns";
+    EXPECT_EQ(gone.refused, 0);
+
+    // A third thread is allowed, and runs the remaining owner's task.
+    EXPECT_TRUE(eventually([&] { return there.running == 1; }));
+    EXPECT_EQ(gone.running, 2) << "still blocked";
+    // The bound of three threads is reached: the next waits.
+    pool.push(there.task(kThere, &there_release));
+    std::this_thread::sleep_for(100ms);  // time for a fourth worker to start, were there one
+    EXPECT_EQ(there.running, 1);
+
+    gone_release.open();
+    EXPECT_TRUE(eventually([&] { return there.running == 2; }));
+    there_release.open();
+  }
+  EXPECT_EQ(gone.ran, 2);
+  EXPECT_EQ(gone.ended, 5);
+  EXPECT_EQ(there.ran, 2);
+  EXPECT_EQ(g_starts, 4) << "the spawner and three workers";
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The test puts the stub opener's log path in front of this script as
+// STUB_LOG. The page floods open_browser with addresses that the stub holds,
+// and reports once the launchers of the first calls have started; the test
+// then ends its web process.
+(function () {
+  function invoke(command, args) { return window.__TOVRIK__.invoke(command, args); }
+  probe.onLoad(async function () {
+    for (var i = 0; i < 100; i++) invoke('open_browser', { url: 'https://old.example/' + i });
+    await invoke('greet', { name: 'order' });
+    var deadline = Date.now() + 60000;
+    while (Date.now() < deadline) {
+      var text = (await invoke('__probe_read_file', { path: STUB_LOG })) || '';
+      if ((text.match(/^start /mg) || []).length >= 16) break;
+      await probe.sleep(50);
+    }
+    await __probe.report({ name: 'ready' });
+  });
+})();

@@ -10,7 +10,6 @@
 // - BARE_PROBE_SCRIPT names a file whose text runs in the page at document
 //   start, with window.__probe.report(data) printing "PROBE <json>" on
 //   standard output, as the program's test twin does.
-#include <brotli/decode.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "context/assets.h"
+#include "platform/asset_table.h"
 
 namespace {
 
@@ -36,28 +36,6 @@ const tovrik::platform::AssetEntry* find(std::string_view key) {
   return nullptr;
 }
 
-// One complete Brotli stream into a fresh buffer; empty when it does not decode.
-std::vector<uint8_t>* decode(std::span<const uint8_t> stored) {
-  auto* out = new std::vector<uint8_t>();
-  out->reserve(stored.size());
-  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  size_t available_in = stored.size();
-  const uint8_t* next_in = stored.data();
-  BrotliDecoderResult result;
-  do {
-    size_t available_out = 0;
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, nullptr, nullptr);
-    while (BrotliDecoderHasMoreOutput(decoder)) {
-      size_t size = 0;
-      const uint8_t* chunk = BrotliDecoderTakeOutput(decoder, &size);
-      out->insert(out->end(), chunk, chunk + size);
-    }
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-  BrotliDecoderDestroyInstance(decoder);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) out->clear();
-  return out;
-}
-
 const char* content_type(std::string_view key) {
   if (key.ends_with(".js")) return "text/javascript";
   if (key.ends_with(".css")) return "text/css";
@@ -67,7 +45,9 @@ const char* content_type(std::string_view key) {
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const auto* entry = find(webkit_uri_scheme_request_get_path(request));
   if (entry == nullptr) entry = find("/index.html");
-  std::vector<uint8_t>* body = decode(entry->stored);
+  // The same decoder as the program's, run anew for every request as there.
+  auto* body = new std::vector<uint8_t>(
+      tovrik::platform::brotli_decode(entry->stored).value_or(std::vector<uint8_t>{}));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer v) { delete static_cast<std::vector<uint8_t>*>(v); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

@@ -40,7 +40,8 @@ TEST(Program, OpensOneWindowShowingThePageAndExitsZeroWhenClosed) {
   ASSERT_TRUE(status) << "still running after the window was closed";
   ASSERT_TRUE(WIFEXITED(*status)) << program.standard_error();
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(descendants_of(program.pid()).empty());
+  // Its web processes (in its process group) leave after it, on their own.
+  EXPECT_TRUE(wait_until([&] { return kill(-program.pid(), 0) != 0; })) << "a web process stayed behind";
 }
 
 TEST(Program, BridgeAnswersRejectsAndDrops) {

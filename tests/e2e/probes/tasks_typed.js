@@ -6,6 +6,13 @@ probe.onLoad(async function () {
   await probe.target('create', await probe.waitFor(function () { return probe.byText('button', '创建任务'); }));
   var select = await probe.waitFor(function () { return document.querySelector('.ant-modal .ant-select-selector'); });
   await probe.target('type', select);
+  // The list opens with its first entry marked; keys sent before that land
+  // on a list that is not ready and are lost.
+  var list = await probe.waitFor(function () {
+    return document.querySelector('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option-active');
+  });
+  await probe.still(list);
+  await __probe.report({ name: 'list' });
   var chosen = await probe.waitFor(function () {
     var item = document.querySelector('.ant-modal .ant-select-selection-item');
     return item && item.textContent;

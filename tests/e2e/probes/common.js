@@ -35,11 +35,14 @@ var probe = {
     history.pushState({}, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   },
-  // Whether a finite animation runs in the page (a spinner's endless one
-  // does not count).
+  // Whether a finite animation runs in the page. Neither a spinner's endless
+  // one counts nor the kit's ripple after a click, which fades for two
+  // seconds and moves nothing.
   animating: function () {
     return document.getAnimations().some(function (a) {
-      return a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+      var target = a.effect && a.effect.target;
+      return a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity &&
+        !(target && target.classList && target.classList.contains('ant-wave'));
     });
   },
   // Resolves once no finite animation runs in the page (a dialog zooms in

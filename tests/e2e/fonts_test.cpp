@@ -41,24 +41,17 @@ TEST_P(Glyphs, ChineseTextsHaveInkOnlyWithACjkFont) {
 
   // The Latin logo shows that the page has been painted at all.
   const Json& latin = (*texts)["latin"];
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (ink(own, latin) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_GT(ink(own, latin), 0u) << "nothing painted";
+  ASSERT_TRUE(wait_until([&] { return ink(own, latin) > 0; })) << "nothing painted";
 
   // A text counts as painted when at least a tenth of its box is ink; drawn
   // glyphs give about a third, missing ones none.
   const bool expected = !GetParam().refuse_cjk_fonts;
   for (const Json& box : (*texts)["chinese"]) {
     size_t area = box["width"].get<size_t>() * box["height"].get<size_t>();
-    bool painted = false;
-    // With the font, the glyphs may still be on their way to the screen.
-    auto until = std::chrono::steady_clock::now() + (expected ? 5s : 0s);
-    do {
-      painted = ink(own, box) * 10 >= area && area > 0;
-      if (painted) break;
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    EXPECT_EQ(painted, expected) << box << ": ink " << ink(own, box) << " of " << area;
+    auto painted = [&] { return ink(own, box) * 10 >= area && area > 0; };
+    // With the font, the glyphs may still be on their way to the screen;
+    // without it, the painted logo shows that the page has been drawn.
+    EXPECT_EQ(expected ? wait_until(painted) : painted(), expected) << box << ": ink " << ink(own, box) << " of " << area;
   }
 }
 

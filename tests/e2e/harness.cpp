@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -28,6 +29,31 @@ std::string program_path() { return TOVRIK_PROGRAM; }
 std::string probe_path() { return TOVRIK_PROBE; }
 std::string probe_dir() { return TOVRIK_PROBE_DIR; }
 std::string drag_source_path() { return TOVRIK_DRAG_SOURCE; }
+
+double patience_factor() {
+  if (const char* fixed = std::getenv("TOVRIK_TEST_PATIENCE")) {
+    char* end = nullptr;
+    double f = std::strtod(fixed, &end);
+    if (end != fixed && f > 0) return f;
+  }
+  double load = 0;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  if (getloadavg(&load, 1) != 1 || cores < 1) return 1;
+  return std::clamp(load / static_cast<double>(cores), 1.0, 8.0);
+}
+
+std::chrono::milliseconds patient(std::chrono::milliseconds base) {
+  return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(base.count()) * patience_factor()));
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds base) {
+  auto deadline = std::chrono::steady_clock::now() + patient(base);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
 
 std::string temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovrik-e2e-XXXXXX").string();
@@ -59,10 +85,10 @@ Program::Program(const ProgramOptions& options) {
     std::ofstream out(path);
     std::string script = options.probe_script.front() == '/' ? options.probe_script
                                                              : probe_dir() + "/" + options.probe_script;
-    for (const std::string& part : {probe_dir() + "/common.js", script}) {
-      std::ifstream in(part);
-      out << in.rdbuf() << "\n";
-    }
+    std::ifstream common(probe_dir() + "/common.js"), probe(script);
+    // The page's own waits give up well before the test stops listening, so
+    // that a wait that failed is reported rather than silently outlasted.
+    out << common.rdbuf() << "\nprobe.patience = " << patient(kWait).count() / 2 << ";\n" << probe.rdbuf() << "\n";
     env.push_back("TOVRIK_PROBE_SCRIPT=" + path);
   }
   std::vector<char*> envp;
@@ -140,26 +166,34 @@ void Program::read_loop(int fd, bool is_stdout) {
 
 std::optional<Json> Program::next_report(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
+  if (!changed_.wait_for(lock, patient(timeout), [&] { return !reports_.empty(); })) return std::nullopt;
   Json r = std::move(reports_.front());
   reports_.pop_front();
   return r;
 }
 
 std::optional<Json> Program::report_named(const std::string& name, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + patient(timeout);
+  std::unique_lock lock(mutex_);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms) return std::nullopt;
-    auto r = next_report(left);
-    if (!r) return std::nullopt;
-    if (r->is_object() && r->value("name", "") == name) return r;
+    if (!changed_.wait_until(lock, deadline, [&] { return !reports_.empty(); })) {
+      std::cerr << "no report \"" << name << "\" within " << patient(timeout).count() << " ms\n";
+      return std::nullopt;
+    }
+    Json r = std::move(reports_.front());
+    reports_.pop_front();
+    if (!r.is_object()) continue;
+    if (r.value("name", "") == name) return r;
+    if (r.value("name", "") == "error") {
+      std::cerr << "the probe failed while the test waited for \"" << name << "\": " << r.value("message", "") << "\n";
+      return std::nullopt;
+    }
   }
 }
 
 std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + patient(timeout);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -177,7 +211,7 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
 // of the pipe. A web process that outlives it may hold the pipe open.
 std::string Program::written(const std::string& text, const bool& closed) {
   std::unique_lock lock(mutex_);
-  if (status_) changed_.wait_for(lock, 2s, [&] { return closed; });
+  if (status_) changed_.wait_for(lock, patient(2s), [&] { return closed; });
   return text;
 }
 
@@ -260,7 +294,8 @@ PrivateDisplay::PrivateDisplay() {
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
   char c;
-  while (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  const int timeout_ms = static_cast<int>(patient(20s).count());
+  while (pid_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) name_ = ":" + number;
 }
@@ -343,14 +378,16 @@ std::vector<::Window> X11::windows_titled(const std::string& title, pid_t pid) {
 }
 
 std::optional<::Window> X11::wait_viewable(const std::string& title, pid_t pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (::Window w : windows_titled(title, pid)) {
-      if (geometry(w).viewable) return w;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::nullopt;
+  std::optional<::Window> shown;
+  wait_until(
+      [&] {
+        for (::Window w : windows_titled(title, pid)) {
+          if (geometry(w).viewable) shown = w;
+        }
+        return shown.has_value();
+      },
+      timeout);
+  return shown;
 }
 
 Geometry X11::geometry(::Window w) {
@@ -391,15 +428,15 @@ unsigned long X11::pixel(::Window w, int x, int y) {
 }
 
 unsigned long X11::wait_pixel(::Window w, int x, int y, unsigned long expected, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
   unsigned long seen = 0;
-  do {
-    XRaiseWindow(display_, w);
-    XSync(display_, False);
-    seen = pixel(w, x, y);
-    if (seen == expected) break;
-    std::this_thread::sleep_for(50ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+  wait_until(
+      [&] {
+        XRaiseWindow(display_, w);
+        XSync(display_, False);
+        seen = pixel(w, x, y);
+        return seen == expected;
+      },
+      timeout);
   return seen;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,25 @@ std::string temp_dir();      // a fresh folder, removed at exit
 // This process's environment with DISPLAY set to the given name (kept when
 // the name is empty).
 std::vector<std::string> environment_on(const std::string& display);
+
+// Waiting. A window test waits for the state it checks; a deadline only ends
+// a wait for something that is not coming, so that the test fails with a
+// message instead of hanging. Every deadline of the harness (and of the
+// probes' `probe.waitFor`) is a base time stretched by how busy the machine
+// is: on a machine with more runnable work than cores, a page takes that many
+// times longer to load, lay out and paint.
+//
+// The stretch: the load average per core, at least 1 and at most 8, or the
+// number in TOVRIK_TEST_PATIENCE when that is set.
+double patience_factor();
+// The base time stretched by patience_factor().
+std::chrono::milliseconds patient(std::chrono::milliseconds base);
+// How long, before stretching, to wait for something that normally takes a
+// second or two: a window, a report, an exit.
+inline constexpr std::chrono::milliseconds kWait = 30s;
+// Asks `done` every 20 ms until it answers true (then true) or patient(base)
+// has passed (then false, after one last try).
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds base = kWait);
 
 // Starts a helper program (found on PATH) with no input, its output and
 // errors appended to the file `output` ("/dev/null" to drop them), the
@@ -67,12 +87,15 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Times given to these are base times, stretched by patient().
   // The next "PROBE <json>" line, or nothing within the time.
-  std::optional<Json> next_report(std::chrono::milliseconds timeout = 20s);
-  // The next report whose member "name" equals the given text.
-  std::optional<Json> report_named(const std::string& name, std::chrono::milliseconds timeout = 20s);
+  std::optional<Json> next_report(std::chrono::milliseconds timeout = kWait);
+  // The next report whose member "name" equals the given text; nothing
+  // within the time, or at once when the probe reports an error (a rejected
+  // wait or a thrown exception: `probe.onLoad` reports it as "error").
+  std::optional<Json> report_named(const std::string& name, std::chrono::milliseconds timeout = kWait);
   // The wait status once the program has ended, or nothing within the time.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = kWait);
   // What the program wrote so far; once it has ended, all that it wrote.
   std::string standard_error();
   std::string standard_output();
@@ -123,9 +146,9 @@ class X11 {
   Display* display() const { return display_; }
   // Top-level windows of a process whose title equals the text.
   std::vector<::Window> windows_titled(const std::string& title, pid_t pid = 0);
-  // Waits until such a window is viewable.
+  // Waits until such a window is viewable (a base time, stretched).
   std::optional<::Window> wait_viewable(const std::string& title, pid_t pid = 0,
-                                        std::chrono::milliseconds timeout = 20s);
+                                        std::chrono::milliseconds timeout = kWait);
   Geometry geometry(::Window w);
   // Sets the client area's size directly (there is no window manager).
   void resize(::Window w, unsigned width, unsigned height);
@@ -134,9 +157,10 @@ class X11 {
   // The colour at a point of the window's client area, as 0xRRGGBB.
   unsigned long pixel(::Window w, int x, int y);
   // Raises the window, then reads the point until it shows the colour or the
-  // time is up (other tests' windows may overlap it on the shared display).
+  // time is up (other tests' windows may overlap it on the shared display);
+  // a base time, stretched.
   unsigned long wait_pixel(::Window w, int x, int y, unsigned long expected,
-                           std::chrono::milliseconds timeout = 5s);
+                           std::chrono::milliseconds timeout = kWait);
   // How many pixels of a rectangle of the client area stand out from the
   // rectangle's most common colour: the ink of whatever is drawn there.
   size_t ink(::Window w, int x, int y, unsigned width, unsigned height);

@@ -31,15 +31,17 @@ TEST(Program, OpensOneWindowShowingThePageAndExitsZeroWhenClosed) {
   for (const auto& task : std::filesystem::directory_iterator(task_dir)) {
     EXPECT_NE(comm((task.path() / "comm").string()), "create-context");
   }
-  // Give the page time to paint, then look at what a person would see.
-  std::this_thread::sleep_for(1500ms);
+  // Once the page has painted, keep what a person would see.
+  Geometry size = x.geometry(*window);
+  EXPECT_TRUE(wait_until([&] { return x.ink(*window, 0, 0, size.width, size.height) > 0; })) << "nothing painted";
   x.screenshot(*window, temp_dir() + "/program.png");
   x.request_close(*window);
-  auto status = program.wait_exit(20s);
+  auto status = program.wait_exit();
   ASSERT_TRUE(status) << "still running after the window was closed";
   ASSERT_TRUE(WIFEXITED(*status)) << program.standard_error();
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(descendants_of(program.pid()).empty());
+  // Its web processes (in its process group) leave after it, on their own.
+  EXPECT_TRUE(wait_until([&] { return kill(-program.pid(), 0) != 0; })) << "a web process stayed behind";
 }
 
 TEST(Program, BridgeAnswersRejectsAndDrops) {
@@ -94,7 +96,7 @@ class FatalStop : public testing::TestWithParam<FatalCase> {};
 TEST_P(FatalStop, WritesItsMessageAndEndsAbnormallyWithoutAWindow) {
   X11 x;
   Program program({.env = {GetParam().env}});
-  auto status = program.wait_exit(30s);
+  auto status = program.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status;
   EXPECT_NE(program.standard_error().find(GetParam().message), std::string::npos) << program.standard_error();

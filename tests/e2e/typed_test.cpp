@@ -77,6 +77,7 @@ TEST_F(Typed, TasksCreateATaskFromTheKeyboardWithoutAToast) {
   click("create");
   // The type from the list by arrow key and Enter: the second entry.
   click("type");
+  report("list");
   keys({"key", "Down", "Return"});
   // A quantity past the maximum, held at it once Tab leaves the box.
   click("total");

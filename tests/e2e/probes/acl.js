@@ -17,7 +17,7 @@
   function unhandledAfter(action) {
     var before = unhandled.length;
     action();
-    return probe.waitFor(function () { return unhandled.length > before; }, 5000)
+    return probe.waitFor(function () { return unhandled.length > before; })
       .then(function () { return unhandled.slice(before); });
   }
   function pause(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }

@@ -8,10 +8,12 @@ probe.onLoad(async function (step) {
   var paths = ['/', '/index.html', '/tasks', '/tasks/', '/accounts/42/edit', '/missing.svg', '/assets/missing.js',
                script, style, script + '?v=1', '/..%2F..%2Fetc%2Fpasswd', '/%00', '/' + 'a'.repeat(10000)];
   // The scheme's type reaches the page as a document's MIME type, not as a
-  // header that fetch could read; a frame shows it.
+  // header that fetch could read; a frame shows it. The frame runs no
+  // scripts: otherwise each copy of the page would start the whole interface.
   function frameType(path) {
     return new Promise(function (resolve) {
       var frame = document.createElement('iframe');
+      frame.sandbox = 'allow-same-origin';
       frame.style.display = 'none';
       frame.onload = function () {
         var type = frame.contentDocument ? frame.contentDocument.contentType : null;

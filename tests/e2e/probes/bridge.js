@@ -16,7 +16,9 @@
       root: !!document.getElementById('root'), bridgeType: typeof invoke });
     await __probe.report({ name: 'unknown', result: await settle(invoke('no_such_command', {})) });
     await __probe.report({ name: 'case', result: await settle(invoke('Greet', { name: 'x' })) });
-    var bigint = await within(invoke('greet', { name: BigInt(1) }), 2000);
+    // Answers that must come are waited for as long as the machine needs;
+    // only the dropped calls get a fixed window, in which nothing may come.
+    var bigint = await within(invoke('greet', { name: BigInt(1) }), probe.patience);
     await __probe.report({ name: 'bigint', result: bigint });
     var dropped = await Promise.all([
       within(post(JSON.stringify({ cmd: 'greet', key: 'wrong-key-wrong-key!', payload: { name: 'a' } })), 1000),
@@ -28,7 +30,7 @@
     ]);
     await __probe.report({ name: 'dropped', results: dropped });
     await __probe.report({ name: 'greet', result: await settle(invoke('greet', { name: 'Probe' })) });
-    await __probe.report({ name: 'surrogate', result: await within(invoke('greet', { name: '\ud800' }), 2000) });
+    await __probe.report({ name: 'surrogate', result: await within(invoke('greet', { name: '\ud800' }), probe.patience) });
     var info = await invoke('get_system_info');
     await __probe.report({ name: 'info', keys: Object.keys(info), text: JSON.stringify(info) });
     await __probe.report({ name: 'done' });

@@ -1,7 +1,13 @@
 // Helpers shared by page probes; the harness puts them in front of every probe.
 var probe = {
+  // How long a wait may take before it counts as failed, in milliseconds: the
+  // harness sets it after this file, stretched by how busy the machine is.
+  patience: 15000,
+  // Resolves with find()'s first truthy answer. Wait for the state to be
+  // checked this way, never for a fixed time: on a busy machine the page is
+  // many times slower than on an idle one.
   waitFor: function (find, timeout) {
-    var deadline = Date.now() + (timeout || 10000);
+    var deadline = Date.now() + (timeout || probe.patience);
     return new Promise(function (resolve, reject) {
       (function poll() {
         var found;
@@ -29,6 +35,16 @@ var probe = {
     history.pushState({}, '', path);
     dispatchEvent(new PopStateEvent('popstate'));
   },
+  // Whether a finite animation runs in the page. Neither a spinner's endless
+  // one counts nor the kit's ripple after a click, which fades for two
+  // seconds and moves nothing.
+  animating: function () {
+    return document.getAnimations().some(function (a) {
+      var target = a.effect && a.effect.target;
+      return a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity &&
+        !(target && target.classList && target.classList.contains('ant-wave'));
+    });
+  },
   // Resolves once no finite animation runs in the page (a dialog zooms in
   // and out) and the element's box has then kept still for 200 ms. The box
   // alone is not enough: on a busy machine a frame can take longer than
@@ -36,9 +52,7 @@ var probe = {
   still: function (element) {
     var last = '', since = 0;
     return probe.waitFor(function () {
-      var moving = document.getAnimations().some(function (a) {
-        return a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity;
-      });
+      var moving = probe.animating();
       var r = element.getBoundingClientRect();
       var now = moving ? 'moving' : [r.left, r.top, r.width, r.height].join();
       if (now !== last) {
@@ -55,6 +69,28 @@ var probe = {
     await probe.still(element);
     var r = element.getBoundingClientRect();
     return __probe.report({ name: name, x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
+  },
+  // Resolves once no finite animation runs and two more frames have been
+  // drawn: what the last change set off (a toast, a dialog closing) is on the
+  // page by then. For checks that something did not happen.
+  settled: async function () {
+    await probe.waitFor(function () { return !probe.animating(); });
+    for (var i = 0; i < 2; i++) await new Promise(function (resolve) { requestAnimationFrame(resolve); });
+  },
+  // Every text that appears in a toast from now on, in order.
+  toasts: function () {
+    var seen = [];
+    new MutationObserver(function (changes) {
+      changes.forEach(function (change) {
+        change.addedNodes.forEach(function (node) {
+          if (!node.querySelectorAll) return;
+          var found = Array.prototype.slice.call(node.querySelectorAll('.ant-message-notice-content'));
+          if (node.matches('.ant-message-notice-content')) found.unshift(node);
+          found.forEach(function (n) { seen.push(n.textContent.trim()); });
+        });
+      });
+    }).observe(document.body, { childList: true, subtree: true });
+    return seen;
   },
   sleep: function (ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });

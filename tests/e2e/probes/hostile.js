@@ -15,7 +15,10 @@
     return Promise.race([settle(promise), new Promise(function (r) { setTimeout(function () { r({ state: 'pending' }); }, ms); })]);
   }
   function post(message) { return Reflect.apply(realPost, handler, [message]); }
-  function greet() { return within(window.__TOVRIK__.invoke('greet', { name: 'Still here' }), 5000); }
+  // Answers that must come are waited for as long as the machine needs; only
+  // the dropped messages get a fixed window, in which nothing may come.
+  function answer(promise) { return within(promise, probe.patience); }
+  function greet() { return answer(window.__TOVRIK__.invoke('greet', { name: 'Still here' })); }
   function nested(depth) { return '['.repeat(depth) + ']'.repeat(depth); }
   function wide(members) {
     var parts = ['{"cmd":"greet","payload":{"name":"x"'];
@@ -57,10 +60,10 @@
 
     // With the key, through the bridge: refused with a reason.
     await __probe.report({ name: 'rejected',
-      deep: await within(invoke('greet', deepArgs(5000)), 5000),
-      number: await within(invoke(5), 5000),
-      none: await within(invoke(), 5000),
-      nullName: await within(invoke(null, {}), 5000),
+      deep: await answer(invoke('greet', deepArgs(5000))),
+      number: await answer(invoke(5)),
+      none: await answer(invoke()),
+      nullName: await answer(invoke(null, {})),
       greet: await greet() });
 
     // Arguments that cannot be read or written: whatever they throw, and

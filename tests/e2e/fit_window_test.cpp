@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -76,15 +77,6 @@ struct Layout {
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
   Atom type;
@@ -204,7 +196,8 @@ class Desktop {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c;
-    while (xorg_ > 0 && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const int timeout_ms = static_cast<int>(patient(30s).count());
+    while (xorg_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       error_ = "Xorg did not start: " + log("xorg.out");
@@ -232,7 +225,7 @@ class Desktop {
       // state that clients read without polling (as GDK does) still has the
       // second output disconnected: poll once more until it reads connected.
       const std::string current = dir_ + "/xrandr.current";
-      bool connected = wait_for(
+      bool connected = wait_until(
           [&] {
             std::filesystem::remove(current);
             if (!run_helper({"xrandr"}, env, xrandr_log) || !run_helper({"xrandr", "--current"}, env, current)) {
@@ -269,7 +262,7 @@ class Desktop {
                             dir_ + "/openbox.out");
     // Ready once the manager lists every panel among its clients and has
     // published the desktop's work area.
-    bool ready = wait_for(
+    bool ready = wait_until(
         [&] {
           auto clients = client_list(panels_);
           return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= 4 &&
@@ -625,33 +618,91 @@ class FitWindow : public ::testing::Test {
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());
     x_ = std::make_unique<X11>(desktop_->display());
+    pings_ = XOpenDisplay(desktop_->display().c_str());
+    ASSERT_NE(pings_, nullptr);
+    XSelectInput(pings_, DefaultRootWindow(pings_), SubstructureNotifyMask);
+    XSync(pings_, False);
   }
 
   void TearDown() override {
     program_.reset();
+    if (pings_ != nullptr) XCloseDisplay(pings_);
+    pings_ = nullptr;
     settings_.reset();
     x_.reset();
     watcher_.reset();
     desktop_.reset();
   }
 
-  // Starts the real program and waits until its window has been visible
-  // and still for a moment.
+  // Starts the real program and waits until the window manager has framed
+  // its window and shown it: the client viewable inside a frame of its own,
+  // the frame's extents published, and the frame's size the client's plus
+  // those extents. Where it stands then is for the test to check.
   ::Window start(std::vector<std::pair<std::string, std::string>> env = {}, std::vector<std::string> unset = {}) {
     env.emplace_back("DISPLAY", desktop_->display());
     env.emplace_back("NO_AT_BRIDGE", "1");
     program_ = std::make_unique<Program>(ProgramOptions{.executable = program_path(), .env = env, .unset = unset});
     auto window = x_->wait_viewable("Tovrik Desktop", program_->pid(), 60s);
     if (!window) return 0;
-    settle(*window);
-    return *window;
+    const ::Window client = *window;
+    auto framed = [&] {
+      const Extents f = frame_extents(x_->display(), client);
+      const Seen s = look(x_->display(), client);
+      return f.top > 0 && s.frame != client && s.frame_rect.width == s.client_rect.width + f.left + f.right &&
+             s.frame_rect.height == s.client_rect.height + f.top + f.bottom;
+    };
+    if (!wait_until(framed)) {
+      ADD_FAILURE() << "the window was never framed: now " << look(x_->display(), client).frame_rect << " around "
+                    << look(x_->display(), client).client_rect;
+      return 0;
+    }
+    return client;
   }
 
-  // Waits until the window's geometry has not changed for 300 ms.
+  // Waits until the program has handled every event the X server sent it so
+  // far: GDK answers a _NET_WM_PING as it reads it, and it reads the next
+  // event only once it has handed the one before to GTK. After a move or a
+  // resize, the program then knows where its window stands and how large it
+  // is.
+  testing::AssertionResult caught_up(::Window client) {
+    Display* d = pings_;
+    const ::Window root = DefaultRootWindow(d);
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
+    const long stamp = ++ping_stamp_;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = client;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = static_cast<long>(client);
+    XSendEvent(d, client, False, NoEventMask, &e);
+    XFlush(d);
+    // The answer goes to the root window, where this connection listens.
+    bool answered = wait_until([&] {
+      while (XPending(d) > 0) {
+        XEvent r;
+        XNextEvent(d, &r);
+        if (r.type == ClientMessage && r.xclient.window == root && r.xclient.message_type == protocols &&
+            static_cast<Atom>(r.xclient.data.l[0]) == ping && r.xclient.data.l[1] == stamp) {
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!answered) return testing::AssertionFailure() << "the program never answered a ping";
+    return testing::AssertionSuccess();
+  }
+
+  // Watches the window for 300 ms of no change (at most 20 s, stretched) and
+  // returns how it then stands. Used only after the window has reached the
+  // state a test waits for, to see that nothing moves it away again: a move
+  // that must not happen has no state to wait for.
   Seen settle(::Window client) {
     Seen last = look(x_->display(), client);
     auto still_since = std::chrono::steady_clock::now();
-    auto deadline = still_since + 20s;
+    auto deadline = still_since + patient(20s);
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
       Seen now = look(x_->display(), client);
@@ -665,15 +716,34 @@ class FitWindow : public ::testing::Test {
     return last;
   }
 
-  // Waits until the window stands as wanted, then until it keeps still.
-  testing::AssertionResult settles_at(::Window client, const Rect& want) {
-    auto at = [&] { return frame_corner_and_client_size(look(x_->display(), client)) == want; };
-    if (!wait_for(at, 20s) || !at() || !(frame_corner_and_client_size(settle(client)) == want)) {
-      return testing::AssertionFailure() << "now " << frame_corner_and_client_size(look(x_->display(), client))
-                                         << ", want " << want << "\n"
+  // Waits until the window stands as `stands` asks (its frame's corner and
+  // its client's size, compared with `want`), until the program has caught
+  // up with that, and sees that it then stays so. On the deadline: where it
+  // stood last.
+  testing::AssertionResult settles(::Window client, const std::function<bool(const Rect&)>& stands,
+                                   const std::string& want) {
+    auto now = [&] { return frame_corner_and_client_size(look(x_->display(), client)); };
+    if (!wait_until([&] { return stands(now()); })) {
+      return testing::AssertionFailure() << "never stood " << want << "; last seen " << now() << "\n"
+                                         << program_->standard_error();
+    }
+    if (auto caught = caught_up(client); !caught) return caught;
+    const Rect after = frame_corner_and_client_size(settle(client));
+    if (!stands(after)) {
+      return testing::AssertionFailure() << "stood " << want << ", then moved to " << after << "\n"
                                          << program_->standard_error();
     }
     return testing::AssertionSuccess();
+  }
+  testing::AssertionResult settles_at(::Window client, const Rect& want) {
+    std::ostringstream text;
+    text << "at " << want;
+    return settles(client, [&](const Rect& r) { return r == want; }, text.str());
+  }
+  testing::AssertionResult settles_sized(::Window client, int width, int height) {
+    return settles(
+        client, [&](const Rect& r) { return r.width == width && r.height == height; },
+        std::to_string(width) + "x" + std::to_string(height) + " large");
   }
 
   // As a user drags or resizes it: a request that the window manager carries out.
@@ -713,6 +783,8 @@ class FitWindow : public ::testing::Test {
   std::unique_ptr<X11> x_;
   std::unique_ptr<ScalingSettings> settings_;
   std::unique_ptr<Program> program_;
+  Display* pings_ = nullptr;  // hears the program's answers to pings
+  long ping_stamp_ = 0;
 };
 
 class FitWindowOnLayout : public FitWindow, public ::testing::WithParamInterface<Layout> {
@@ -732,8 +804,8 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   // Shown on the primary monitor, fitted there (the configured 1280x800,
   // shrunk where it does not fit) before it was first visible.
   const Rect first = fitted(primary, 1280, 800, f, 16);
+  EXPECT_TRUE(settles_at(client, first));
   Seen seen = look(x_->display(), client);
-  EXPECT_EQ(frame_corner_and_client_size(seen), first);
   EXPECT_LE(seen.frame_rect.width, primary.width * 9 / 10);
   EXPECT_LE(seen.frame_rect.height, primary.height * 9 / 10);
   EXPECT_GE(seen.frame_rect.x - primary.x, 16);
@@ -764,20 +836,19 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   // monitor: no refit, so size and place stay as the user left them.
   const Rect user{primary.x + 20, primary.y + 30, layout.user_width, layout.user_height};
   resize(client, user.width, user.height);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.height == user.height; }, 20s));
-  settle(client);
+  ASSERT_TRUE(settles_sized(client, user.width, user.height));
   move(client, user.x, user.y);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).frame_rect.x == user.x; }, 20s));
-  seen = settle(client);
-  EXPECT_EQ(frame_corner_and_client_size(seen), user);
+  ASSERT_TRUE(settles_at(client, user));
+  seen = look(x_->display(), client);
 
   // Dragged onto the other monitor: refitted into its work area.
   move(client, other.x + 40, other.y + 10);
   const Rect second = fitted(other, user.width, user.height, f, 16);
-  // A person pauses between drags; GTK learns its new size meanwhile. (A
-  // move that comes before the window has heard back about the refit's
-  // resize is fitted from the size it knew before.)
-  EXPECT_TRUE(settles_at(client, second));
+  // A person pauses between drags; GTK learns its new size meanwhile
+  // (settles_at waits for that). A move that comes before the window has
+  // heard back about the refit's resize is fitted from the size it knew
+  // before.
+  ASSERT_TRUE(settles_at(client, second));
 
   // And back onto the primary: centred there, its size kept where it fits.
   move(client, primary.x + 30, primary.y + 40);
@@ -811,8 +882,8 @@ TEST_F(FitWindowAtScaleTwo, FitsInPhysicalPixels) {
   Rect want = fitted(primary, 2560, 1600, f, 32);
   want.width -= want.width % 2;
   want.height -= want.height % 2;
+  EXPECT_TRUE(settles_at(client, want));
   Seen seen = look(x_->display(), client);
-  EXPECT_EQ(frame_corner_and_client_size(seen), want);
   EXPECT_LE(seen.frame_rect.width, primary.width * 9 / 10);
   EXPECT_LE(seen.frame_rect.height, primary.height * 9 / 10);
 }
@@ -836,8 +907,8 @@ TEST_F(FitWindowOnOneMonitor, StaysClearOfThePanelAndKeepsItsFittedMinimum) {
 
   // Within the work area, 16 pixels from each edge and from the panel,
   // within 90 % of it, centred.
+  EXPECT_TRUE(settles_at(client, fitted(area, 1280, 800, f, 16)));
   Seen seen = look(x_->display(), client);
-  EXPECT_EQ(frame_corner_and_client_size(seen), fitted(area, 1280, 800, f, 16));
   EXPECT_GE(seen.frame_rect.y - area.y, 16);
   EXPECT_GE(area.y + area.height - (seen.frame_rect.y + seen.frame_rect.height), 16);
   EXPECT_LE(seen.frame_rect.height, area.height * 9 / 10);
@@ -847,10 +918,7 @@ TEST_F(FitWindowOnOneMonitor, StaysClearOfThePanelAndKeepsItsFittedMinimum) {
   EXPECT_EQ(min_size(x_->display(), client), (MinSize{900, 560}));
   // And the manager keeps to it when the user makes the window smaller.
   resize(client, 400, 300);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client).client_rect.width != seen.client_rect.width; }, 20s));
-  seen = settle(client);
-  EXPECT_EQ(seen.client_rect.width, 900);
-  EXPECT_EQ(seen.client_rect.height, 560);
+  EXPECT_TRUE(settles_sized(client, 900, 560));
 }
 
 // A large monitor with a panel along its bottom, on which the window at
@@ -876,7 +944,7 @@ class FitWindowOnAScaleChange : public FitWindow {
     ASSERT_NE(client_, 0u) << program_->standard_error();
     frame_ = frame_extents(x_->display(), client_);
     ASSERT_GT(frame_.top, 0) << "openbox should have framed the window";
-    ASSERT_EQ(frame_corner_and_client_size(look(x_->display(), client_)), fitted(area_, 1280, 800, frame_, 16));
+    ASSERT_TRUE(settles_at(client_, fitted(area_, 1280, 800, frame_, 16)));
   }
 
   const Screens& screens_;
@@ -891,13 +959,10 @@ TEST_F(FitWindowOnAScaleChange, Refits) {
   // keeps its place to the pixel, and nothing but the scale change itself
   // can bring a refit.
   resize(client_, 900, 560);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).client_rect.width == 900; }, 20s));
-  settle(client_);
+  ASSERT_TRUE(settles_sized(client_, 900, 560));
   const int x = 40 - frame_.left, y = 60 - frame_.top;
   move(client_, x, y);
-  ASSERT_TRUE(wait_for([&] { return look(x_->display(), client_).frame_rect.x == x; }, 20s));
-  const Seen before = settle(client_);
-  ASSERT_EQ(frame_corner_and_client_size(before), (Rect{x, y, 900, 560}));
+  ASSERT_TRUE(settles_at(client_, (Rect{x, y, 900, 560})));
 
   // At scale 2 GDK keeps the window's size in logical pixels, so it doubles
   // on the screen; that still fits, and the refit centres it, with margins
@@ -930,7 +995,8 @@ TEST_P(FitWindowInAState, IsLeftAloneOnAScaleChange) {
                                       has_state(client_, "_NET_WM_STATE_MAXIMIZED_HORZ")
                                 : has_state(client_, "_NET_WM_STATE_FULLSCREEN");
   };
-  ASSERT_TRUE(wait_for(in_state, 20s));
+  ASSERT_TRUE(wait_until(in_state));
+  ASSERT_TRUE(caught_up(client_));
   settle(client_);
   const MinSize fitted_minimum{900, 560};
   ASSERT_EQ(min_size(x_->display(), client_), fitted_minimum);
@@ -939,7 +1005,11 @@ TEST_P(FitWindowInAState, IsLeftAloneOnAScaleChange) {
   // the fitted size. Left alone, the window keeps the minimum of the last
   // fit, 900x560 logical pixels, which GTK now gives in physical ones.
   settings_->publish(2);
-  EXPECT_TRUE(wait_for([&] { return min_size(x_->display(), client_) != fitted_minimum; }, 20s));
+  EXPECT_TRUE(wait_until([&] { return min_size(x_->display(), client_) != fitted_minimum; }))
+      << "the minimum stayed " << fitted_minimum;
+  // A refit would come after GTK's own change: watch for a while (a step
+  // that must not happen leaves nothing to wait for).
+  ASSERT_TRUE(caught_up(client_));
   settle(client_);
   EXPECT_TRUE(in_state());
   EXPECT_EQ(min_size(x_->display(), client_), (MinSize{1800, 1120}));

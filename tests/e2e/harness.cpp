@@ -88,7 +88,10 @@ Program::Program(const ProgramOptions& options) {
     std::ifstream common(probe_dir() + "/common.js"), probe(script);
     // The page's own waits give up well before the test stops listening, so
     // that a wait that failed is reported rather than silently outlasted.
-    out << common.rdbuf() << "\nprobe.patience = " << patient(kWait).count() / 2 << ";\n" << probe.rdbuf() << "\n";
+    const double factor = patience_factor();
+    out << common.rdbuf() << "\nprobe.factor = " << factor << ";\nprobe.patience = "
+        << static_cast<long long>(static_cast<double>(kWait.count()) * factor) / 2 << ";\n"
+        << probe.rdbuf() << "\n";
     env.push_back("TOVRIK_PROBE_SCRIPT=" + path);
   }
   std::vector<char*> envp;

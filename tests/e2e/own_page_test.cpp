@@ -61,10 +61,10 @@ class ForeignSite {
     return requests_;
   }
 
-  // The foreign page's report, once it has sent one.
+  // The foreign page's report, once it has sent one (a base time, stretched).
   std::optional<Json> report(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
+    if (!changed_.wait_for(lock, patient(timeout), [&] { return !reports_.empty(); })) return std::nullopt;
     return reports_.front();
   }
 
@@ -214,21 +214,21 @@ TEST_F(OwnPage, AScriptNavigationToAForeignPageLeavesThePageAndTheBridgeToItself
   EXPECT_EQ(site.requests(), std::vector<std::string>{}) << "the foreign site was asked for something";
 }
 
-// Waits until the drag source has written a line that starts with `text`.
-bool wait_line(const std::string& file, const std::string& text, std::string* found = nullptr,
-               std::chrono::milliseconds timeout = 30s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-      if (line.starts_with(text)) {
-        if (found) *found = line;
-        return true;
-      }
+// Whether the drag source has written a line that starts with `text`.
+bool has_line(const std::string& file, const std::string& text, std::string* found = nullptr) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(text)) {
+      if (found) *found = line;
+      return true;
     }
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+  }
   return false;
+}
+
+// Waits until it has (a base time, stretched).
+bool wait_line(const std::string& file, const std::string& text, std::string* found = nullptr) {
+  return wait_until([&] { return has_line(file, text, found); });
 }
 
 struct DragSource {
@@ -278,7 +278,7 @@ TEST_P(DroppedLink, LeavesTheWindowOnTheProgramsPage) {
   ASSERT_TRUE(own.x->input({"mouseup", "1"}));
   ASSERT_TRUE(wait_line(output, "end")) << "the drag never ended";
   std::string failed;
-  EXPECT_FALSE(wait_line(output, "failed", &failed, 0ms)) << failed;
+  EXPECT_FALSE(has_line(output, "failed", &failed)) << failed;
 
   if (window_takes_drops) {
     Json after = witness(logo);

@@ -143,13 +143,12 @@ TEST(PageGone, AWebProcessThatEndsTakesItsPagesWaitingCallsWithIt) {
   ASSERT_TRUE(program.report_named("web process ended", 30s));
   stub.release();
   ASSERT_GE(stub.writer, 0);
-  std::string text;
-  for (int waited = 0; waited < 3000 && lines_starting(text, "end ") < 16; ++waited) {
-    std::this_thread::sleep_for(20ms);
-    text = read_text(stub.log);
-  }
+  wait_until([&] { return lines_starting(read_text(stub.log), "end ") >= 16; }, 60s);
+  const std::string text = read_text(stub.log);
   ASSERT_EQ(lines_starting(text, "end "), 16u) << text;
-  std::this_thread::sleep_for(500ms);  // time for a waiting call to start, were one still queued
+  // A call that was still queued would start now that workers are free; a
+  // start that must not happen leaves nothing to wait for, so watch a while.
+  std::this_thread::sleep_for(500ms);
   EXPECT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
   EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }

@@ -42,7 +42,7 @@ probe.onLoad(async function () {
   var rows = document.querySelectorAll('.ant-table-tbody tr[data-row-key]');
   var remove = rows[rows.length - 1].querySelector('.ant-btn-dangerous');
   remove.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  await probe.sleep(100);
+  await probe.still(remove);
   var r = remove.getBoundingClientRect();
   var hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
   card = document.querySelector('.app-content .ant-card').getBoundingClientRect();

@@ -3,11 +3,16 @@ var probe = {
   // How long a wait may take before it counts as failed, in milliseconds: the
   // harness sets it after this file, stretched by how busy the machine is.
   patience: 15000,
+  // How busy the machine is, as the harness reckons it (see patience_factor).
+  factor: 1,
+  // A base time in milliseconds stretched as the harness stretches its own.
+  patient: function (ms) { return ms * probe.factor; },
   // Resolves with find()'s first truthy answer. Wait for the state to be
   // checked this way, never for a fixed time: on a busy machine the page is
-  // many times slower than on an idle one.
+  // many times slower than on an idle one. A given timeout is a base time,
+  // stretched; without one, probe.patience.
   waitFor: function (find, timeout) {
-    var deadline = Date.now() + (timeout || probe.patience);
+    var deadline = Date.now() + (timeout ? probe.patient(timeout) : probe.patience);
     return new Promise(function (resolve, reject) {
       (function poll() {
         var found;

@@ -27,7 +27,8 @@ probe.onLoad(async function (step) {
   await probe.waitFor(function () {
     return probe.text('.app-logo')[0] === 'P' && document.querySelector('.app-sider').getBoundingClientRect().width === 80;
   });
-  await new Promise(function (r) { setTimeout(r, 300); });
+  // The width once the panel's motion has ended and its box keeps still.
+  await probe.still(document.querySelector('.app-sider'));
   await __probe.report({ name: 'collapsed', logo: probe.text('.app-logo')[0],
     width: document.querySelector('.app-sider').getBoundingClientRect().width });
 });

@@ -7,7 +7,7 @@
   probe.onLoad(async function () {
     for (var i = 0; i < 100; i++) invoke('open_browser', { url: 'https://old.example/' + i });
     await invoke('greet', { name: 'order' });
-    var deadline = Date.now() + 60000;
+    var deadline = Date.now() + probe.patient(60000);
     while (Date.now() < deadline) {
       var text = (await invoke('__probe_read_file', { path: STUB_LOG })) || '';
       if ((text.match(/^start /mg) || []).length >= 16) break;

@@ -30,7 +30,7 @@
   // posted before it has been taken or refused.
   function roundTrip() { return invoke('greet', { name: 'order' }).then(function () { return probe.sleep(0); }); }
   async function logHas(pattern, count) {
-    var deadline = Date.now() + 60000;
+    var deadline = Date.now() + probe.patient(60000);
     while (Date.now() < deadline) {
       var text = (await invoke('__probe_read_file', { path: STUB_LOG })) || '';
       if ((text.match(pattern) || []).length >= count) return true;

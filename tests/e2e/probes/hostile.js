@@ -85,7 +85,7 @@
     for (var key in unreadable) {
       var call;
       try { call = invoke('greet', unreadable[key]); } catch (error) { outcomes[key] = 'threw'; continue; }
-      outcomes[key] = call instanceof Promise ? await within(call, 5000) : 'no promise';
+      outcomes[key] = call instanceof Promise ? await within(call, probe.patient(5000)) : 'no promise';
     }
     await __probe.report({ name: 'unreadable', outcomes: outcomes, greet: await greet() });
 

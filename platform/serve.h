@@ -19,9 +19,6 @@ inline constexpr std::string_view kOrigin = "tovrik://localhost";
 // such documents are shown in the window and get the bridge.
 bool is_own_address(std::string_view uri);
 
-// The same, as a pattern for the web view's user-script allow list.
-inline constexpr const char* kOwnAddressPattern = "tovrik://localhost/*";
-
 struct ServedResponse {
   int status = 200;
   std::string content_type;

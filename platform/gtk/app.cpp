@@ -183,19 +183,6 @@ class GtkApplication final : public Application, public App {
     return starts;
   }
 
-  // Whether the view that the message came from shows the program's own
-  // page. The engine does not tell which frame sent it; frames carry no
-  // bridge and no key, and the main frame never leaves the own origin.
-  bool sent_from_own_page(WebKitUserContentManager* ucm) const {
-    for (const auto& w : windows_) {
-      WebKitWebView* view = w->web_view();
-      if (webkit_web_view_get_user_content_manager(view) != ucm) continue;
-      const gchar* uri = webkit_web_view_get_uri(view);
-      return uri != nullptr && is_own_address(uri);
-    }
-    return false;
-  }
-
   static gboolean on_message(WebKitUserContentManager* ucm, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {
     auto* app = static_cast<GtkApplication*>(self);
@@ -206,13 +193,13 @@ class GtkApplication final : public Application, public App {
       put_stack_overflow_handler_first();
       app->handlers_first_ = true;
     }
+    Page& page = app->page_of(ucm);
     std::optional<Result<BridgeMessage>> message;
-    if (app->sent_from_own_page(ucm) && jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
+    if (page.shows_own_address() && jsc_value_is_string(value) && may_hold_key(value, app->key_)) {
       gchar* text = jsc_value_to_string(value);
       message = read_bridge_message(text, app->key_);
       g_free(text);
     }
-    Page& page = app->page_of(ucm);
     if (!message) {
       page.hold_unanswered(reply);
       return TRUE;
@@ -231,7 +218,8 @@ class GtkApplication final : public Application, public App {
   WebKitUserContentManager* content_manager() {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     // Only the program's own documents get the bridge and the plug-ins' scripts.
-    static const gchar* const own_pages[] = {kOwnAddressPattern, nullptr};
+    const std::string own_address_pattern = std::string(kOrigin) + "/*";
+    const gchar* const own_pages[] = {own_address_pattern.c_str(), nullptr};
     auto add = [&](const std::string& source) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -313,8 +301,18 @@ class GtkApplication final : public Application, public App {
   struct Page {
     GtkApplication* app;
     WebKitUserContentManager* ucm;
+    WebKitWebView* view;  // none for a content manager of no view of ours
     std::uint64_t id;
     std::vector<WebKitScriptMessageReply*> held;
+
+    // Whether the view shows the program's own page, which is what sent a
+    // message: the engine does not tell which frame sent it, but frames
+    // carry no bridge and no key, and the main frame never leaves the own
+    // origin.
+    bool shows_own_address() const {
+      const gchar* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+      return uri != nullptr && is_own_address(uri);
+    }
 
     // Holding the reply keeps the caller's promise unsettled, which is all
     // a caller without the key may learn. Past the bound the reply is not
@@ -345,6 +343,7 @@ class GtkApplication final : public Application, public App {
     auto page = std::make_unique<Page>();
     page->app = this;
     page->ucm = webkit_web_view_get_user_content_manager(view);
+    page->view = view;
     page->id = ++last_page_;
     // A page left for another is destroyed rather than kept for going back,
     // so that it is gone when the view commits the next one.
@@ -367,7 +366,7 @@ class GtkApplication final : public Application, public App {
     }
     // Each content manager is made for one view, which is watched as it is
     // made; one that is not still gets its bound.
-    pages_.push_back(std::make_unique<Page>(Page{this, ucm, ++last_page_, {}}));
+    pages_.push_back(std::make_unique<Page>(Page{this, ucm, nullptr, ++last_page_, {}}));
     return *pages_.back();
   }
 

@@ -90,8 +90,9 @@ Program::Program(const ProgramOptions& options) {
     // that a wait that failed is reported rather than silently outlasted.
     const double factor = patience_factor();
     out << common.rdbuf() << "\nprobe.factor = " << factor << ";\nprobe.patience = "
-        << static_cast<long long>(static_cast<double>(kWait.count()) * factor) / 2 << ";\n"
-        << probe.rdbuf() << "\n";
+        << static_cast<long long>(static_cast<double>(kWait.count()) * factor) / 2 << ";\n";
+    for (const auto& [name, value] : options.probe_values.items()) out << "var " << name << " = " << value.dump() << ";\n";
+    out << probe.rdbuf() << "\n";
     env.push_back("TOVRIK_PROBE_SCRIPT=" + path);
   }
   std::vector<char*> envp;

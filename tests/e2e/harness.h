@@ -75,6 +75,9 @@ struct ProgramOptions {
   // A file name under probe_dir() or an absolute path; empty: none. It runs
   // after probes/common.js, whose helpers it may use.
   std::string probe_script;
+  // Values the probe reads as globals: each member becomes `var NAME = value;`
+  // in front of it.
+  Json probe_values = Json::object();
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
   std::vector<std::string> unset;                         // removed
 };

@@ -152,13 +152,10 @@ class OwnPage : public testing::Test {
   // Starts the twin on a display of its own with own_page.js in `mode`.
   void start(const std::string& mode, const std::string& foreign = "",
              std::vector<std::pair<std::string, std::string>> env = {}) {
-    std::string script = temp_dir() + "/own_page.js";
-    std::ofstream out(script);
-    out << "var scenario = " << Json{{"mode", mode}, {"foreign", foreign}}.dump() << ";\n"
-        << std::ifstream(probe_dir() + "/own_page.js").rdbuf();
-    out.close();
     env.emplace_back("TOVRIK_PROBE_WATCH", "1");
-    ASSERT_TRUE(own.start({.probe_script = script, .env = env}));
+    ASSERT_TRUE(own.start({.probe_script = "own_page.js",
+                           .probe_values = {{"scenario", {{"mode", mode}, {"foreign", foreign}}}},
+                           .env = env}));
   }
 
   Json report(const std::string& name) {

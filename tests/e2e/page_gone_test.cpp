@@ -51,14 +51,14 @@ size_t lines_starting(const std::string& text, const std::string& prefix) {
 // A folder with the stub opener, its log and its fifo, and a probe script
 // that knows the log's path.
 struct Stub {
-  explicit Stub(const std::string& probe) {
+  explicit Stub(std::string probe) : probe(std::move(probe)) {
     write_stub_opener(dir);
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(script) << "var STUB_LOG = " << Json(log).dump() << ";\n" << read_text(probe_dir() + "/" + probe);
   }
   ProgramOptions options() const {
     const char* path = std::getenv("PATH");
-    return {.probe_script = script,
+    return {.probe_script = probe,
+            .probe_values = {{"STUB_LOG", log}},
             .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}, {"STUB_LOG", log}, {"STUB_FIFO", fifo}}};
   }
   // Lets every held launcher go, and those that start later too.
@@ -67,8 +67,9 @@ struct Stub {
     if (writer >= 0) close(writer);
   }
 
+  std::string probe;
   std::string dir = temp_dir();
-  std::string log = dir + "/log", fifo = dir + "/fifo", script = dir + "/probe.js";
+  std::string log = dir + "/log", fifo = dir + "/fifo";
   int writer = -1;
 };
 

@@ -5,6 +5,13 @@ probe.onLoad(async function () {
   probe.go('/tasks');
   await probe.target('create', await probe.waitFor(function () { return probe.byText('button', '创建任务'); }));
   var select = await probe.waitFor(function () { return document.querySelector('.ant-modal .ant-select-selector'); });
+  // The dialog takes the focus once its zoom has ended, a moment after the
+  // zoom stops moving: a click before that opens the list only for the
+  // dialog's taking the focus to close it again.
+  await probe.waitFor(function () {
+    var focused = document.activeElement;
+    return focused && focused.closest && focused.closest('.ant-modal-wrap');
+  });
   await probe.target('type', select);
   // The list opens with its first entry marked; keys sent before that land
   // on a list that is not ready and are lost.

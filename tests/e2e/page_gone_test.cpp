@@ -34,9 +34,7 @@ constexpr const char* kStubOpener =
 // A folder with the stub opener, its log and its fifo, and a probe script
 // that knows the log's path.
 struct Stub {
-  explicit Stub(std::string probe) : probe(std::move(probe)) {
-    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  }
+  explicit Stub(std::string probe) : probe(std::move(probe)) { EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0); }
   ProgramOptions options() const {
     return {.probe_script = probe,
             .probe_values = {{"STUB_LOG", log}},

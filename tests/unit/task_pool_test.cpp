@@ -101,26 +101,26 @@ class Counter {
 // What the thread starters below may do, set by each test.
 std::atomic<int> g_starts_allowed{0};  // threads that may still start; then EAGAIN
 std::atomic<int> g_starts{0};
-Gate* g_hold_starts = nullptr;         // when set, worker starts wait for it
-Gate* g_hold_spawner = nullptr;        // when set, the spawner's thread waits for it before its work
+std::atomic<Gate*> g_hold_starts{nullptr};  // when set, worker starts wait for it
+Gate* g_hold_spawner = nullptr;             // when set, the spawner's thread waits for it before its work
 // Worker threads alive, counted from the start asked of the thread starter
 // to the end of the thread's entry; never reset, since a thread of an ended
 // pool may still be on its way out.
 Counter g_workers;
 
-struct HeldEntry {
+struct Entry {
   void* (*entry)(void*);
   void* arg;
 };
 
 void* held_entry(void* arg) {
-  std::unique_ptr<HeldEntry> held(static_cast<HeldEntry*>(arg));
+  std::unique_ptr<Entry> held(static_cast<Entry*>(arg));
   g_hold_spawner->wait();
   return held->entry(held->arg);
 }
 
 void* counted_entry(void* arg) {
-  std::unique_ptr<HeldEntry> counted(static_cast<HeldEntry*>(arg));
+  std::unique_ptr<Entry> counted(static_cast<Entry*>(arg));
   void* result = counted->entry(counted->arg);
   --g_workers;
   return result;
@@ -128,10 +128,10 @@ void* counted_entry(void* arg) {
 
 int limited_starter(void* (*entry)(void*), void* arg) {
   bool spawner = g_starts.fetch_add(1) == 0;  // the first start is the spawner's
-  if (!spawner && g_hold_starts != nullptr) g_hold_starts->wait();
+  if (Gate* hold = g_hold_starts; !spawner && hold != nullptr) hold->wait();
   if (g_starts_allowed.fetch_sub(1) <= 0) return EAGAIN;
   if (spawner && g_hold_spawner == nullptr) return TaskPool::start_detached_thread(entry, arg);
-  auto* wrapped = new HeldEntry{entry, arg};
+  auto* wrapped = new Entry{entry, arg};
   if (!spawner) ++g_workers;
   int error = TaskPool::start_detached_thread(spawner ? &held_entry : &counted_entry, wrapped);
   if (error != 0) {
@@ -450,12 +450,18 @@ TEST_F(TaskPoolTest, GoneOwnersTasksCountAgainstTheThreadBound) {
     }
     EXPECT_EQ(g_workers, 58);
 
+    // Held back, the starts leave the pushes to count the threads that may
+    // still start: 6 of the owner's tasks are taken for them, 1,024 wait.
+    Gate starts;
+    g_hold_starts = &starts;
     for (int i = 0; i < 6 + 1024 + 1; ++i) pool.push(there.task(kThere, &there_release));
-    EXPECT_EQ(there.refused, 1) << "6 run, 1,024 wait";
+    EXPECT_EQ(there.refused, 1);
     {
       std::lock_guard guard(there.lock);
-      EXPECT_EQ(there.errors, std::vector<std::string>{"unable to start a task: 1024 tasks are already waiting for a worker"});
+      EXPECT_EQ(there.errors,
+                std::vector<std::string>{"unable to start a task: 1024 tasks are already waiting for a worker"});
     }
+    starts.open();
     EXPECT_TRUE(there.running.reaches(6));
     EXPECT_TRUE(there.running.stays(6)) << there.running;
     EXPECT_EQ(g_workers.most(), 64);

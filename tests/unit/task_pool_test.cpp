@@ -304,8 +304,9 @@ TEST_F(TaskPoolTest, EndingThePoolRunsTheQueuedTasks) {
   g_hold_spawner = &spawner;
   Tally tally;
   // The spawner first looks at the queue once the pool is ending: once this
-  // thread sleeps in the pool's end, waiting for the pool's threads (nothing
-  // else puts it to sleep after `ending`: no worker holds the pool's lock).
+  // thread sleeps in the pool's end, waiting for the pool's threads. Nothing
+  // else puts it to sleep after `ending`: there is no worker, and the held
+  // spawner has not taken the pool's lock.
   const pid_t self = gettid();
   std::atomic<bool> ending{false};
   std::thread late([&] {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/e2e/harness.h"
 
@@ -12,12 +11,7 @@ namespace {
 using namespace e2e;
 
 // Records any attempt to open an address with the desktop's handler.
-std::string write_recording_opener(const std::string& dir) {
-  std::string path = dir + "/xdg-open";
-  std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$OPENER_LOG\"\nexit 0\n";
-  std::filesystem::permissions(path, std::filesystem::perms(0755));
-  return path;
-}
+constexpr const char* kRecordingOpener = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$OPENER_LOG\"\nexit 0\n";
 
 Json refused(const std::string& name) {
   return Json{{"state", "rejected"}, {"value", "Command " + name + " not allowed by ACL"}};
@@ -26,11 +20,9 @@ Json refused(const std::string& name) {
 TEST(Acl, PluginCommandsFromThePageAreRefusedAndOpenNothing) {
   X11 x;
   std::string dir = temp_dir();
-  write_recording_opener(dir);
   std::string log = dir + "/opened";
-  const char* path = std::getenv("PATH");
   Program program({.probe_script = "acl.js",
-                   .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}, {"OPENER_LOG", log}}});
+                   .env = {write_stub_program(dir, "xdg-open", kRecordingOpener), {"OPENER_LOG", log}}});
 
   auto alert = program.report_named("alert", 30s);
   ASSERT_TRUE(alert) << program.standard_error() << program.standard_output();

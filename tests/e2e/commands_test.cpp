@@ -1,5 +1,4 @@
 // The host commands seen from the page in the real program.
-#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -26,28 +25,20 @@ TEST(Commands, DashboardShowsTheGreetingAndTheSystemLine) {
 
 // A stand-in for the desktop opener: records its arguments, fails for
 // addresses with "fail" in them, and holds "slow" ones until a gate appears.
-std::string write_stub_opener(const std::string& dir) {
-  std::string path = dir + "/xdg-open";
-  std::ofstream(path) << "#!/bin/sh\n"
-                         "printf '%s\\n' \"$@\" >> \"$STUB_LOG\"\n"
-                         "case \"$1\" in\n"
-                         "  *fail*) exit 3 ;;\n"
-                         "  *slow*) while [ ! -e \"$STUB_GATE\" ]; do sleep 0.01; done ;;\n"
-                         "esac\n"
-                         "exit 0\n";
-  std::filesystem::permissions(path, std::filesystem::perms(0755));
-  return path;
-}
+constexpr const char* kStubOpener =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" >> \"$STUB_LOG\"\n"
+    "case \"$1\" in\n"
+    "  *fail*) exit 3 ;;\n"
+    "  *slow*) while [ ! -e \"$STUB_GATE\" ]; do sleep 0.01; done ;;\n"
+    "esac\n"
+    "exit 0\n";
 
 TEST(Commands, OpenBrowserFromThePage) {
   std::string dir = temp_dir();
-  write_stub_opener(dir);
   std::string log = dir + "/log", gate = dir + "/gate";
-  const char* path = std::getenv("PATH");
   Program program({.probe_script = "commands_open.js",
-                   .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")},
-                           {"STUB_LOG", log},
-                           {"STUB_GATE", gate}}});
+                   .env = {write_stub_program(dir, "xdg-open", kStubOpener), {"STUB_LOG", log}, {"STUB_GATE", gate}}});
 
   auto plain = program.report_named("plain", 30s);
   ASSERT_TRUE(plain) << program.standard_error();
@@ -83,9 +74,7 @@ TEST(Commands, OpenBrowserFromThePage) {
   ASSERT_TRUE(slow);
   EXPECT_EQ((*slow)["result"], (Json{{"state", "resolved"}, {"value", nullptr}}));
 
-  std::ifstream in(log);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "https://example.com/a?b=1\n./--fail\nhttps://fail.example\nhttps://slow.example\n");
+  EXPECT_EQ(read_text(log), "https://example.com/a?b=1\n./--fail\nhttps://fail.example\nhttps://slow.example\n");
 }
 
 }  // namespace

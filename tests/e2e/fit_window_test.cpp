@@ -231,11 +231,7 @@ class Desktop {
             if (!run_helper({"xrandr"}, env, xrandr_log) || !run_helper({"xrandr", "--current"}, env, current)) {
               return false;
             }
-            std::ifstream in(current);
-            for (std::string line; std::getline(in, line);) {
-              if (line.rfind("DUMMY1 connected", 0) == 0) return true;
-            }
-            return false;
+            return lines_starting(read_text(current), "DUMMY1 connected") > 0;
           },
           20s);
       if (!connected) {
@@ -284,10 +280,7 @@ class Desktop {
   const std::string& error() const { return error_; }
 
  private:
-  std::string log(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string log(const std::string& name) const { return read_text(dir_ + "/" + name); }
 
   std::string dir_;
   std::string display_;

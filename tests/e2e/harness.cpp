@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -66,6 +68,27 @@ std::string temp_dir() {
   } cleanup;
   made.push_back(pattern);
   return pattern;
+}
+
+std::pair<std::string, std::string> write_stub_program(const std::string& dir, const std::string& name,
+                                                       const std::string& script) {
+  const std::string path = dir + "/" + name;
+  std::ofstream(path) << script;
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
+  const char* search = std::getenv("PATH");
+  return {"PATH", dir + ":" + (search ? search : "/usr/bin:/bin")};
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t lines_starting(const std::string& text, const std::string& prefix) {
+  size_t n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) n += line.starts_with(prefix);
+  return n;
 }
 
 Program::Program(const ProgramOptions& options) {

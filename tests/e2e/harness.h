@@ -31,6 +31,16 @@ std::string probe_dir();     // tests/e2e/probes
 std::string drag_source_path();  // build/tests/e2e/tovrik-drag-source (see drag_source.cpp)
 std::string temp_dir();      // a fresh folder, removed at exit
 
+// Writes an executable stand-in for a program (a shell script's text) as
+// `dir`/`name`, and answers the PATH entry, for ProgramOptions::env, that
+// puts `dir` in front of this process's PATH, so that it is found first.
+std::pair<std::string, std::string> write_stub_program(const std::string& dir, const std::string& name,
+                                                       const std::string& script);
+// The whole text of a file; empty when there is none.
+std::string read_text(const std::string& path);
+// How many lines of the text start with the prefix.
+size_t lines_starting(const std::string& text, const std::string& prefix);
+
 // This process's environment with DISPLAY set to the given name (kept when
 // the name is empty).
 std::vector<std::string> environment_on(const std::string& display);

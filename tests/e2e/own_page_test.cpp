@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "tests/e2e/harness.h"
 
@@ -384,10 +383,7 @@ TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
     if (entry.path().filename().string().find("important") != std::string::npos) named.push_back(entry.path());
   }
   EXPECT_EQ(named, std::vector<std::string>{(home / "Downloads" / "important.txt").string()});
-  std::ifstream in(home / "Downloads" / "important.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), kept);
+  EXPECT_EQ(read_text(home / "Downloads" / "important.txt"), kept);
   EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 1);
 }
 

@@ -22,44 +22,23 @@ using namespace e2e;
 
 // A stand-in for the desktop opener: logs when it starts and ends, and holds
 // addresses with "old" in them until the test opens the fifo for writing.
-void write_stub_opener(const std::string& dir) {
-  std::string path = dir + "/xdg-open";
-  std::ofstream(path) << "#!/bin/sh\n"
-                         "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
-                         "case \"$1\" in\n"
-                         "  *old*) : < \"$STUB_FIFO\" ;;\n"
-                         "esac\n"
-                         "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
-                         "exit 0\n";
-  std::filesystem::permissions(path, std::filesystem::perms(0755));
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t lines_starting(const std::string& text, const std::string& prefix) {
-  size_t n = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
-  return n;
-}
+constexpr const char* kStubOpener =
+    "#!/bin/sh\n"
+    "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
+    "case \"$1\" in\n"
+    "  *old*) : < \"$STUB_FIFO\" ;;\n"
+    "esac\n"
+    "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
+    "exit 0\n";
 
 // A folder with the stub opener, its log and its fifo, and a probe script
 // that knows the log's path.
 struct Stub {
-  explicit Stub(std::string probe) : probe(std::move(probe)) {
-    write_stub_opener(dir);
-    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  }
+  explicit Stub(std::string probe) : probe(std::move(probe)) { EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0); }
   ProgramOptions options() const {
-    const char* path = std::getenv("PATH");
     return {.probe_script = probe,
             .probe_values = {{"STUB_LOG", log}},
-            .env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}, {"STUB_LOG", log}, {"STUB_FIFO", fifo}}};
+            .env = {search_path, {"STUB_LOG", log}, {"STUB_FIFO", fifo}}};
   }
   // Lets every held launcher go, and those that start later too.
   void release() { writer = open(fifo.c_str(), O_WRONLY); }
@@ -70,6 +49,7 @@ struct Stub {
   std::string probe;
   std::string dir = temp_dir();
   std::string log = dir + "/log", fifo = dir + "/fifo";
+  std::pair<std::string, std::string> search_path = write_stub_program(dir, "xdg-open", kStubOpener);
   int writer = -1;
 };
 

@@ -297,6 +297,39 @@ TEST(ShellTaskPool, RunsSixteenTasksAtOnce) {
   EXPECT_EQ(flood->running.most(), kBound);
 }
 
+// The shell's own pool holds at most 64 threads: four pages that went with
+// 16 launchers each still running fill it, so the page that is there waits
+// for one of them to end, though none of its own runs.
+TEST(ShellTaskPool, FourGonePagesLaunchersTakeEveryThread) {
+  constexpr int kThreads = 64;
+  constexpr int kWorkers = 16;
+  struct Gone {
+    Gate release;
+    Counter running;
+  };
+  auto gone = std::make_shared<Gone>();
+  for (std::uint64_t page = 1; page <= kThreads / kWorkers; ++page) {
+    for (int i = 0; i < kWorkers; ++i) {
+      spawn_detached(
+          [gone] {
+            ++gone->running;
+            gone->release.wait();
+            --gone->running;
+          },
+          nullptr, page);
+    }
+    ASSERT_TRUE(gone->running.reaches(static_cast<int>(page) * kWorkers)) << gone->running;
+    task_owner_gone(page);
+  }
+  auto ran = std::make_shared<Counter>();
+  spawn_detached([ran] { ++*ran; }, [](const std::string& error) { ADD_FAILURE() << error; }, 100);
+  // A 65th thread would start right away.
+  EXPECT_TRUE(ran->stays(0)) << "a thread past the bound ran the task";
+  gone->release.open();
+  EXPECT_TRUE(ran->reaches(1));
+  EXPECT_TRUE(gone->running.wait_until([](int n) { return n == 0; }));
+}
+
 // Ending the pool runs what is queued, even when no worker has started yet.
 TEST_F(TaskPoolTest, EndingThePoolRunsTheQueuedTasks) {
   constexpr int kTasks = 50;

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,36 @@ struct Stub {
   int writer = -1;
 };
 
+// The program's web processes that still run: one that was killed stays a
+// zombie until the program has seen it end.
+std::vector<pid_t> web_processes(pid_t program) {
+  std::vector<pid_t> found;
+  for (pid_t pid : descendants_of(program)) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string stat = read_text(proc + "/stat");
+    const size_t name_end = stat.rfind(") ");
+    const bool zombie = name_end != std::string::npos && stat.compare(name_end + 2, 1, "Z") == 0;
+    if (!zombie && read_text(proc + "/comm").rfind("WebKitWebProces", 0) == 0) found.push_back(pid);
+  }
+  return found;
+}
+
+// Whether one runs that is none of those `known`: one that was ended may
+// take a while to go.
+bool new_web_process(pid_t program, const std::vector<pid_t>& known) {
+  for (pid_t pid : web_processes(program)) {
+    if (std::find(known.begin(), known.end(), pid) == known.end()) return true;
+  }
+  return false;
+}
+
+// Ends them as a crash would; how many were ended.
+size_t kill_web_processes(pid_t program) {
+  size_t killed = 0;
+  for (pid_t pid : web_processes(program)) killed += kill(pid, SIGKILL) == 0;
+  return killed;
+}
+
 TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
   Stub stub("page_gone.js");
   const std::string& log = stub.log;
@@ -129,19 +161,16 @@ TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
 }
 
 // When the web process ends, its page's waiting calls go with it; the host
-// stays, and the launchers that had started run to their end.
+// stays, and the launchers that had started run to their end. The page
+// loaded again in its place makes no calls of its own.
 TEST(PageGone, AWebProcessThatEndsTakesItsPagesWaitingCallsWithIt) {
   Stub stub("page_crash.js");
   Program program(stub.options());
   ASSERT_TRUE(program.report_named("ready", 90s)) << program.standard_error();
   ASSERT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
-  size_t killed = 0;
-  for (pid_t pid : descendants_of(program.pid())) {
-    std::string name = read_text("/proc/" + std::to_string(pid) + "/comm");
-    if (name.rfind("WebKitWebProces", 0) == 0 && kill(pid, SIGKILL) == 0) ++killed;
-  }
-  ASSERT_EQ(killed, 1u);
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
   ASSERT_TRUE(program.report_named("web process ended", 30s));
+  ASSERT_TRUE(program.report_named("back")) << program.standard_error();
   stub.release();
   ASSERT_GE(stub.writer, 0);
   wait_until([&] { return lines_starting(read_text(stub.log), "end ") >= 16; }, 60s);
@@ -166,6 +195,101 @@ TEST(PageGone, APageLeftIsLoadedAfreshOnGoingBack) {
     EXPECT_EQ((*shown)["persisted"], false) << *shown;
     EXPECT_EQ((*shown)["held"], "pending") << *shown;
   }
+}
+
+// What the program writes on standard error when the web process of its
+// page ends without the program asking: once for each reload, and once when
+// the process ends again within 10 s of a reload and the page is left blank.
+const std::string kReloading = "The window's page stopped because its web process crashed; reloading ";
+const std::string kLeftBlank =
+    "The window's page stopped again because its web process crashed less than 10 seconds after it was reloaded;"
+    " it is not reloaded again, and the window stays blank until it is closed";
+const std::string kAccounts = "tovrik://localhost/accounts";
+const Json kGreeting = "Hello, again! Welcome to Tovrik Desktop.";
+
+// The page is drawn again where it was and answers the bridge: it had gone
+// to the accounts page through the menu and blanked the window before its
+// web process was killed.
+TEST(PageReload, AKilledWebProcessBringsThePageBackWhereItWas) {
+  OwnDisplay own;
+  ASSERT_TRUE(own.start({.probe_script = "page_reload.js"}));
+  Program& program = *own.program;
+  auto first = program.report_named("shown");
+  ASSERT_TRUE(first) << program.standard_error();
+  EXPECT_EQ((*first)["path"], "/");
+  ASSERT_TRUE(program.report_named("hidden")) << program.standard_error();
+  const Geometry size = own.x->geometry(own.window);
+  auto ink = [&] { return own.x->ink(own.window, 0, 0, size.width, size.height); };
+  ASSERT_TRUE(wait_until([&] { return ink() == 0; })) << "the hidden page is still drawn";
+
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
+  auto ended = program.report_named("web process ended");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ((*ended)["reason"], "crashed");
+  auto back = program.report_named("shown");
+  ASSERT_TRUE(back) << program.standard_error();
+  EXPECT_EQ((*back)["path"], "/accounts");
+  EXPECT_EQ((*back)["greeting"], kGreeting);
+  EXPECT_TRUE(wait_until([&] { return ink() > 0; })) << "nothing drawn after the reload";
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 1u) << program.standard_error();
+}
+
+// A page whose web process keeps ending is not loaded over and over: an end
+// within 10 s of a reload leaves the window blank, and it still closes as
+// usual. An end later than that is another fault, and the page comes back.
+TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
+  X11 x;
+  Program program({.probe_script = "page_reload.js"});
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window) << program.standard_error();
+  ASSERT_TRUE(program.report_named("hidden")) << program.standard_error();
+
+  // Kills the web process and waits for the page to be shown again.
+  auto kill_and_see_it_back = [&] {
+    EXPECT_EQ(kill_web_processes(program.pid()), 1u);
+    auto back = program.report_named("shown");
+    EXPECT_TRUE(back) << program.standard_error();
+    if (back) {
+      EXPECT_EQ((*back)["path"], "/accounts");
+    }
+    return back.has_value();
+  };
+  ASSERT_TRUE(kill_and_see_it_back());
+  // The reload had been asked for before its page was seen.
+  std::this_thread::sleep_for(10s);
+  const auto second_kill = std::chrono::steady_clock::now();
+  ASSERT_TRUE(kill_and_see_it_back());
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 2u) << program.standard_error();
+
+  const std::vector<pid_t> ended = web_processes(program.pid());
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
+  if (std::chrono::steady_clock::now() - second_kill >= 10s) GTEST_SKIP() << "the reload took 10 s or more";
+  ASSERT_TRUE(wait_until([&] { return lines_starting(program.standard_error(), kLeftBlank) == 1; }))
+      << program.standard_error();
+  // Nothing is loaded after that: no web process starts.
+  EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), ended); }, 1s));
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading), 2u) << program.standard_error();
+
+  ASSERT_EQ(x.windows_titled("Tovrik Desktop", program.pid()).size(), 1u);
+  x.request_close(*window);
+  auto status = program.wait_exit();
+  ASSERT_TRUE(status) << "still running after the window was closed";
+  ASSERT_TRUE(WIFEXITED(*status)) << program.standard_error();
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// When the program itself ends the web process, loading the page again is
+// up to it: the shell loads nothing.
+TEST(PageReload, AWebProcessTheProgramEndsIsNotLoadedAgain) {
+  Program program({.probe_script = "page_reload.js", .probe_values = {{"END_BY_PROGRAM", true}}});
+  ASSERT_TRUE(program.report_named("shown")) << program.standard_error();
+  const std::vector<pid_t> known = web_processes(program.pid());
+  auto ended = program.report_named("web process ended");
+  ASSERT_TRUE(ended) << program.standard_error();
+  EXPECT_EQ((*ended)["reason"], "ended by the program");
+  EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), known); }, 1s));
+  EXPECT_EQ(lines_starting(program.standard_error(), "The window's page"), 0u) << program.standard_error();
+  EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }
 
 }  // namespace

@@ -216,13 +216,12 @@ class Page {
   }
 
   // After its web process ends the view stays blank until something loads
-  // it: the page comes back where it was, unless its last load ended the
-  // same way, so that a page that always crashes does not load forever.
+  // it: the page comes back where it was, unless the shell loaded it again
+  // less than 10 s before, so that a page that always crashes is not loaded
+  // over and over; nothing loads it after that.
   void load_again(WebKitWebProcessTerminationReason reason) {
-    if (stopped_) return;
     const gint64 now = g_get_monotonic_time();
     if (reloaded_at_ && now - *reloaded_at_ < kReloadGuard) {
-      stopped_ = true;
       write_stderr(std::string("The window's page stopped again because its web process ") + how_it_ended(reason) +
                    " less than 10 seconds after it was reloaded; it is not reloaded again, and the window stays"
                    " blank until it is closed\n");
@@ -244,7 +243,6 @@ class Page {
   std::uint64_t id_;
   std::vector<WebKitScriptMessageReply*> held_;
   std::optional<gint64> reloaded_at_;  // when the shell last loaded the page again (monotonic)
-  bool stopped_ = false;               // the page is no longer loaded again
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // key that it made are no longer held, and its open_browser calls that no
 // worker has taken are dropped, so the next page's first call does not wait
 // for them. The host holds at most 4,096 such calls for one page, and at
-// most 1,024 tasks wait for one of the pool's 16 workers.
+// most 1,024 tasks wait for one of the pool's 16 workers. A page whose web
+// process ends without the program asking is loaded again where it was,
+// unless that happens again within 10 s of the reload.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -197,6 +199,59 @@ TEST(PageGone, APageLeftIsLoadedAfreshOnGoingBack) {
   }
 }
 
+// Stub's opener, but holding each address with "/hold-NAME/" in it until the
+// fifo NAME in the stub's folder is opened for writing.
+struct HeldByName : Stub {
+  HeldByName(std::string probe, const std::vector<std::string>& names) : Stub(std::move(probe)) {
+    std::ofstream(dir + "/xdg-open") << "#!/bin/sh\n"
+                                        "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
+                                        "case \"$1\" in\n"
+                                        "  */hold-*/*) name=${1#*/hold-}; : < \"${0%/*}/${name%%/*}\" ;;\n"
+                                        "esac\n"
+                                        "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n";
+    for (const auto& name : names) EXPECT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0);
+  }
+  void release(const std::string& name) { writers.push_back(open((dir + "/" + name).c_str(), O_WRONLY)); }
+  ~HeldByName() {
+    for (int fd : writers) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  std::vector<int> writers;
+};
+
+// The worker threads of the program's task pool.
+size_t task_workers(pid_t program) {
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task")) {
+    n += read_text((task.path() / "comm").string()) == "task-worker\n";
+  }
+  return n;
+}
+
+// Each page has an id of its own, which its tasks carry. The old page's
+// launchers that end while the new page's run are no longer counted with
+// any page: the workers they free end, and the new page still gets no more
+// than 16 at once.
+TEST(PageGone, TheOldPagesTasksThatEndFreeNoWorkerForTheNextPage) {
+  HeldByName stub("page_owners.js", {"a", "b"});
+  Program program(stub.options());
+  for (const char* group : {"a", "b"}) {
+    auto started = program.report_named("started", 90s);
+    ASSERT_TRUE(started) << program.standard_error();
+    EXPECT_EQ((*started)["group"], group);
+    ASSERT_TRUE((*started)["all"].get<bool>()) << read_text(stub.log);
+  }
+  ASSERT_EQ(lines_starting(read_text(stub.log), "start https://b."), 16u) << read_text(stub.log);
+  ASSERT_EQ(task_workers(program.pid()), 32u);
+
+  stub.release("a");
+  ASSERT_TRUE(wait_until([&] { return lines_starting(read_text(stub.log), "end https://a.") == 16; }))
+      << read_text(stub.log);
+  EXPECT_TRUE(wait_until([&] { return task_workers(program.pid()) == 16; })) << task_workers(program.pid());
+  EXPECT_EQ(lines_starting(read_text(stub.log), "start https://b."), 16u) << read_text(stub.log);
+}
+
 // What the program writes on standard error when the web process of its
 // page ends without the program asking: once for each reload, and once when
 // the process ends again within 10 s of a reload and the page is left blank.
@@ -255,7 +310,8 @@ TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
     return back.has_value();
   };
   ASSERT_TRUE(kill_and_see_it_back());
-  // The reload had been asked for before its page was seen.
+  // The reload was asked for before its page was seen, so ten seconds from
+  // now are more than ten after it: an end then is a fault of its own.
   std::this_thread::sleep_for(10s);
   const auto second_kill = std::chrono::steady_clock::now();
   ASSERT_TRUE(kill_and_see_it_back());

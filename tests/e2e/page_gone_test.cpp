@@ -77,16 +77,25 @@ struct Stub {
   int writer = -1;
 };
 
-// The program's web processes that still run: one that was killed stays a
-// zombie until the program has seen it end.
+// The program's web processes that still run: one that was killed may take
+// a while to end, and then stays a zombie until the program has seen it end.
 std::vector<pid_t> web_processes(pid_t program) {
   std::vector<pid_t> found;
   for (pid_t pid : descendants_of(program)) {
     const std::string proc = "/proc/" + std::to_string(pid);
+    if (read_text(proc + "/comm").rfind("WebKitWebProces", 0) != 0) continue;
+    // After the name: state, parent, group, session, terminal, its group, flags.
     const std::string stat = read_text(proc + "/stat");
     const size_t name_end = stat.rfind(") ");
-    const bool zombie = name_end != std::string::npos && stat.compare(name_end + 2, 1, "Z") == 0;
-    if (!zombie && read_text(proc + "/comm").rfind("WebKitWebProces", 0) == 0) found.push_back(pid);
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state, skipped;
+    unsigned long flags = 0;
+    fields >> state;
+    for (int i = 0; i < 5; ++i) fields >> skipped;
+    fields >> flags;
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    if (fields && state != "Z" && state != "X" && (flags & kExiting) == 0) found.push_back(pid);
   }
   return found;
 }

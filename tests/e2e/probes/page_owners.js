@@ -19,7 +19,9 @@
     if (step > 1) return;
     var group = step === 0 ? 'a' : 'b';
     var calls = step === 0 ? 16 : 40;
-    for (var i = 0; i < calls; i++) invoke('open_browser', { url: 'https://' + group + '.example/hold-' + group + '/' + i });
+    for (var i = 0; i < calls; i++) {
+      invoke('open_browser', { url: 'https://' + group + '.example/hold-' + group + '/' + i });
+    }
     await __probe.report({ name: 'started', group: group, all: await started(group, 16) });
     if (step === 0) location.reload();
   });

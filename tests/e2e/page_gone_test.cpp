@@ -2,12 +2,16 @@
 // key that it made are no longer held, and its open_browser calls that no
 // worker has taken are dropped, so the next page's first call does not wait
 // for them. The host holds at most 4,096 such calls for one page, and at
-// most 1,024 tasks wait for one of the pool's 16 workers.
+// most 1,024 tasks wait for one of the pool's 16 workers. A page whose web
+// process ends without the program asking is loaded again where it was,
+// unless that happens again within 10 s of the reload.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +56,45 @@ struct Stub {
   std::pair<std::string, std::string> search_path = write_stub_program(dir, "xdg-open", kStubOpener);
   int writer = -1;
 };
+
+// The program's web processes that still run: one that was killed may take
+// a while to end, and then stays a zombie until the program has seen it end.
+std::vector<pid_t> web_processes(pid_t program) {
+  std::vector<pid_t> found;
+  for (pid_t pid : descendants_of(program)) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (read_text(proc + "/comm").rfind("WebKitWebProces", 0) != 0) continue;
+    // After the name: state, parent, group, session, terminal, its group, flags.
+    const std::string stat = read_text(proc + "/stat");
+    const size_t name_end = stat.rfind(") ");
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state, skipped;
+    unsigned long flags = 0;
+    fields >> state;
+    for (int i = 0; i < 5; ++i) fields >> skipped;
+    fields >> flags;
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    if (fields && state != "Z" && state != "X" && (flags & kExiting) == 0) found.push_back(pid);
+  }
+  return found;
+}
+
+// Whether one runs that is none of those `known`: one that was ended may
+// take a while to go.
+bool new_web_process(pid_t program, const std::vector<pid_t>& known) {
+  for (pid_t pid : web_processes(program)) {
+    if (std::find(known.begin(), known.end(), pid) == known.end()) return true;
+  }
+  return false;
+}
+
+// Ends them as a crash would; how many were ended.
+size_t kill_web_processes(pid_t program) {
+  size_t killed = 0;
+  for (pid_t pid : web_processes(program)) killed += kill(pid, SIGKILL) == 0;
+  return killed;
+}
 
 TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
   Stub stub("page_gone.js");
@@ -109,19 +152,16 @@ TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
 }
 
 // When the web process ends, its page's waiting calls go with it; the host
-// stays, and the launchers that had started run to their end.
+// stays, and the launchers that had started run to their end. The page
+// loaded again in its place makes no calls of its own.
 TEST(PageGone, AWebProcessThatEndsTakesItsPagesWaitingCallsWithIt) {
   Stub stub("page_crash.js");
   Program program(stub.options());
   ASSERT_TRUE(program.report_named("ready", 90s)) << program.standard_error();
   ASSERT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
-  size_t killed = 0;
-  for (pid_t pid : descendants_of(program.pid())) {
-    std::string name = read_text("/proc/" + std::to_string(pid) + "/comm");
-    if (name.rfind("WebKitWebProces", 0) == 0 && kill(pid, SIGKILL) == 0) ++killed;
-  }
-  ASSERT_EQ(killed, 1u);
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
   ASSERT_TRUE(program.report_named("web process ended", 30s));
+  ASSERT_TRUE(program.report_named("back")) << program.standard_error();
   stub.release();
   ASSERT_GE(stub.writer, 0);
   wait_until([&] { return lines_starting(read_text(stub.log), "end ") >= 16; }, 60s);
@@ -146,6 +186,155 @@ TEST(PageGone, APageLeftIsLoadedAfreshOnGoingBack) {
     EXPECT_EQ((*shown)["persisted"], false) << *shown;
     EXPECT_EQ((*shown)["held"], "pending") << *shown;
   }
+}
+
+// Stub's opener, but holding each address with "/hold-NAME/" in it until the
+// fifo NAME in the stub's folder is opened for writing.
+struct HeldByName : Stub {
+  HeldByName(std::string probe, const std::vector<std::string>& names) : Stub(std::move(probe)) {
+    std::ofstream(dir + "/xdg-open") << "#!/bin/sh\n"
+                                        "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
+                                        "case \"$1\" in\n"
+                                        "  */hold-*/*) name=${1#*/hold-}; : < \"${0%/*}/${name%%/*}\" ;;\n"
+                                        "esac\n"
+                                        "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n";
+    for (const auto& name : names) EXPECT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0);
+  }
+  void release(const std::string& name) { writers.push_back(open((dir + "/" + name).c_str(), O_WRONLY)); }
+  ~HeldByName() {
+    for (int fd : writers) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  std::vector<int> writers;
+};
+
+// The worker threads of the program's task pool.
+size_t task_workers(pid_t program) {
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task")) {
+    n += read_text((task.path() / "comm").string()) == "task-worker\n";
+  }
+  return n;
+}
+
+// Each page has an id of its own, which its tasks carry. The old page's
+// launchers that end while the new page's run are no longer counted with
+// any page: the workers they free end, and the new page still gets no more
+// than 16 at once.
+TEST(PageGone, TheOldPagesTasksThatEndFreeNoWorkerForTheNextPage) {
+  HeldByName stub("page_owners.js", {"a", "b"});
+  Program program(stub.options());
+  for (const char* group : {"a", "b"}) {
+    auto started = program.report_named("started", 90s);
+    ASSERT_TRUE(started) << program.standard_error();
+    EXPECT_EQ((*started)["group"], group);
+    ASSERT_TRUE((*started)["all"].get<bool>()) << read_text(stub.log);
+  }
+  ASSERT_EQ(lines_starting(read_text(stub.log), "start https://b."), 16u) << read_text(stub.log);
+  ASSERT_EQ(task_workers(program.pid()), 32u);
+
+  stub.release("a");
+  ASSERT_TRUE(wait_until([&] { return lines_starting(read_text(stub.log), "end https://a.") == 16; }))
+      << read_text(stub.log);
+  EXPECT_TRUE(wait_until([&] { return task_workers(program.pid()) == 16; })) << task_workers(program.pid());
+  EXPECT_EQ(lines_starting(read_text(stub.log), "start https://b."), 16u) << read_text(stub.log);
+}
+
+// What the program writes on standard error when the web process of its
+// page ends without the program asking: once for each reload, and once when
+// the process ends again within 10 s of a reload and the page is left blank.
+const std::string kReloading = "The window's page stopped because its web process crashed; reloading ";
+const std::string kLeftBlank =
+    "The window's page stopped again because its web process crashed less than 10 seconds after it was reloaded;"
+    " it is not reloaded again, and the window stays blank until it is closed";
+const std::string kAccounts = "tovrik://localhost/accounts";
+const Json kGreeting = "Hello, again! Welcome to Tovrik Desktop.";
+
+// The page is drawn again where it was and answers the bridge: it had gone
+// to the accounts page through the menu and blanked the window before its
+// web process was killed.
+TEST(PageReload, AKilledWebProcessBringsThePageBackWhereItWas) {
+  OwnDisplay own;
+  ASSERT_TRUE(own.start({.probe_script = "page_reload.js"}));
+  Program& program = *own.program;
+  auto first = program.report_named("shown");
+  ASSERT_TRUE(first) << program.standard_error();
+  EXPECT_EQ((*first)["path"], "/");
+  ASSERT_TRUE(program.report_named("hidden")) << program.standard_error();
+  const Geometry size = own.x->geometry(own.window);
+  auto ink = [&] { return own.x->ink(own.window, 0, 0, size.width, size.height); };
+  ASSERT_TRUE(wait_until([&] { return ink() == 0; })) << "the hidden page is still drawn";
+
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
+  auto ended = program.report_named("web process ended");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ((*ended)["reason"], "crashed");
+  auto back = program.report_named("shown");
+  ASSERT_TRUE(back) << program.standard_error();
+  EXPECT_EQ((*back)["path"], "/accounts");
+  EXPECT_EQ((*back)["greeting"], kGreeting);
+  EXPECT_TRUE(wait_until([&] { return ink() > 0; })) << "nothing drawn after the reload";
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 1u) << program.standard_error();
+}
+
+// A page whose web process keeps ending is not loaded over and over: an end
+// within 10 s of a reload leaves the window blank, and it still closes as
+// usual. An end later than that is another fault, and the page comes back.
+TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
+  X11 x;
+  Program program({.probe_script = "page_reload.js"});
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window) << program.standard_error();
+  ASSERT_TRUE(program.report_named("hidden")) << program.standard_error();
+
+  // Kills the web process and waits for the page to be shown again.
+  auto kill_and_see_it_back = [&] {
+    EXPECT_EQ(kill_web_processes(program.pid()), 1u);
+    auto back = program.report_named("shown");
+    EXPECT_TRUE(back) << program.standard_error();
+    if (back) {
+      EXPECT_EQ((*back)["path"], "/accounts");
+    }
+    return back.has_value();
+  };
+  ASSERT_TRUE(kill_and_see_it_back());
+  // The reload was asked for before its page was seen, so ten seconds from
+  // now are more than ten after it: an end then is a fault of its own.
+  std::this_thread::sleep_for(10s);
+  const auto second_kill = std::chrono::steady_clock::now();
+  ASSERT_TRUE(kill_and_see_it_back());
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 2u) << program.standard_error();
+
+  const std::vector<pid_t> ended = web_processes(program.pid());
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
+  if (std::chrono::steady_clock::now() - second_kill >= 10s) GTEST_SKIP() << "the reload took 10 s or more";
+  ASSERT_TRUE(wait_until([&] { return lines_starting(program.standard_error(), kLeftBlank) == 1; }))
+      << program.standard_error();
+  // Nothing is loaded after that: no web process starts.
+  EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), ended); }, 1s));
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading), 2u) << program.standard_error();
+
+  ASSERT_EQ(x.windows_titled("Tovrik Desktop", program.pid()).size(), 1u);
+  x.request_close(*window);
+  auto status = program.wait_exit();
+  ASSERT_TRUE(status) << "still running after the window was closed";
+  ASSERT_TRUE(WIFEXITED(*status)) << program.standard_error();
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// When the program itself ends the web process, loading the page again is
+// up to it: the shell loads nothing.
+TEST(PageReload, AWebProcessTheProgramEndsIsNotLoadedAgain) {
+  Program program({.probe_script = "page_reload.js", .probe_values = {{"END_BY_PROGRAM", true}}});
+  ASSERT_TRUE(program.report_named("shown")) << program.standard_error();
+  const std::vector<pid_t> known = web_processes(program.pid());
+  auto ended = program.report_named("web process ended");
+  ASSERT_TRUE(ended) << program.standard_error();
+  EXPECT_EQ((*ended)["reason"], "ended by the program");
+  EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), known); }, 1s));
+  EXPECT_EQ(lines_starting(program.standard_error(), "The window's page"), 0u) << program.standard_error();
+  EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }
 
 }  // namespace

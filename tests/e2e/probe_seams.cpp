@@ -11,13 +11,16 @@
 //                             (see watch_view below)
 //   TOVRIK_PROBE_NO_DRAG_DROP the window record's dragDropEnabled set to false
 // When a web view's web process ends, the twin prints the report
-// {"name":"web process ended"}, after the shell has seen to its page.
+// {"name":"web process ended","reason":...}, after the shell has seen to its
+// page; the reason is "crashed", "exceeded the memory limit" or "ended by the
+// program".
 // Host commands it adds: "__probe_report" (see below), "__probe_exit",
 // "__probe_overflow" (overflows the stack of the user-interface thread, or
 // of a task-pool worker when `on` is "worker"), "__probe_download" (the
-// web view downloads `uri` as the engine itself would, with no navigation)
-// and "__probe_read_file" (answers the text of the file at `path`, or null
-// when there is none).
+// web view downloads `uri` as the engine itself would, with no navigation),
+// "__probe_read_file" (answers the text of the file at `path`, or null
+// when there is none) and "__probe_end_web_process" (the program ends the
+// web process of every view itself; the calling page gets no answer).
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -44,6 +47,7 @@ namespace {
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
 void download_in_views(const std::string& uri);
+void end_web_processes();
 
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
@@ -76,6 +80,10 @@ bool probe_handler(platform::Invoke& call) {
     } else {
       test_support::overflow(nullptr);
     }
+    return true;
+  }
+  if (call.command == "__probe_end_web_process") {
+    end_web_processes();
     return true;
   }
   if (call.command == "__probe_download") {
@@ -215,10 +223,25 @@ gboolean add_bare_handler(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Each web view that a top-level window of the program holds.
+template <typename F>
+void each_view(F f) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) f(WEBKIT_WEB_VIEW(child));
+  }
+  g_list_free(windows);
+}
+
+void end_web_processes() { each_view(&webkit_web_view_terminate_web_process); }
+
 // Runs after the shell's own handler, which was connected when the view was made.
-void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
-  std::string line = "PROBE {\"name\":\"web process ended\"}\n";
-  (void)!::write(STDOUT_FILENO, line.data(), line.size());
+void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded the memory limit"
+                                                                         : "ended by the program";
+  report_line({{"name", "web process ended"}, {"reason", why}});
 }
 
 gboolean watch_web_processes(gpointer) {

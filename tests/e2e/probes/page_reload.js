@@ -1,0 +1,23 @@
+// Each load of the page reports where it is and what the bridge answers
+// there. On the start page it goes to the accounts page through the menu;
+// there it has the program end its web process when the test set
+// END_BY_PROGRAM, and otherwise hides all it draws and reports 'hidden', so
+// that the window stays blank until a page is drawn again.
+(function () {
+  function invoke(command, args) { return window.__TOVRIK__.invoke(command, args); }
+  probe.onLoad(async function (step) {
+    await probe.waitFor(function () { return document.querySelector('.app-layout'); });
+    var greeting = await invoke('greet', { name: 'again' });
+    await __probe.report({ name: 'shown', step: step, path: location.pathname, greeting: greeting });
+    if (location.pathname !== '/') return;
+    (await probe.waitFor(function () { return document.querySelector('.app-sider a[href="/accounts"]'); })).click();
+    await probe.waitFor(function () { return probe.byText('button', '添加账号'); });
+    if (typeof END_BY_PROGRAM !== 'undefined') {
+      invoke('__probe_end_web_process');
+      return;
+    }
+    document.documentElement.style.visibility = 'hidden';
+    await probe.settled();
+    await __probe.report({ name: 'hidden', path: location.pathname });
+  });
+})();

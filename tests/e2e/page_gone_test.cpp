@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -192,12 +191,13 @@ TEST(PageGone, APageLeftIsLoadedAfreshOnGoingBack) {
 // fifo NAME in the stub's folder is opened for writing.
 struct HeldByName : Stub {
   HeldByName(std::string probe, const std::vector<std::string>& names) : Stub(std::move(probe)) {
-    std::ofstream(dir + "/xdg-open") << "#!/bin/sh\n"
-                                        "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
-                                        "case \"$1\" in\n"
-                                        "  */hold-*/*) name=${1#*/hold-}; : < \"${0%/*}/${name%%/*}\" ;;\n"
-                                        "esac\n"
-                                        "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n";
+    write_stub_program(dir, "xdg-open",
+                       "#!/bin/sh\n"
+                       "printf 'start %s\\n' \"$1\" >> \"$STUB_LOG\"\n"
+                       "case \"$1\" in\n"
+                       "  */hold-*/*) name=${1#*/hold-}; : < \"${0%/*}/${name%%/*}\" ;;\n"
+                       "esac\n"
+                       "printf 'end %s\\n' \"$1\" >> \"$STUB_LOG\"\n");
     for (const auto& name : names) EXPECT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0);
   }
   void release(const std::string& name) { writers.push_back(open((dir + "/" + name).c_str(), O_WRONLY)); }

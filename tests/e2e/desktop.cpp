@@ -1,0 +1,426 @@
+#include "tests/e2e/desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+std::ostream& operator<<(std::ostream& os, const MinSize& m) { return os << m.width << "x" << m.height; }
+
+std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+std::vector<unsigned long> window_list(Display* d, ::Window w, const char* name, Atom type_wanted) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type_wanted, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<unsigned long> client_list(Display* d) {
+  return window_list(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+}
+
+// A dock window along an edge of a monitor that reserves its band as a
+// panel does: _NET_WM_STRUT_PARTIAL, measured from the screen's edges, and
+// a plain _NET_WM_STRUT for managers that know only that one.
+::Window make_panel(Display* d, const DockedPanel& p) {
+  const long sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  const Rect& m = p.monitor;
+  const int t = p.thickness;
+  Rect r;
+  long partial[12] = {};
+  switch (p.edge) {
+    case Edge::Left:
+      r = {m.x, m.y, t, m.height};
+      partial[0] = m.x + t, partial[4] = m.y, partial[5] = m.y + m.height - 1;
+      break;
+    case Edge::Right:
+      r = {m.x + m.width - t, m.y, t, m.height};
+      partial[1] = sw - r.x, partial[6] = m.y, partial[7] = m.y + m.height - 1;
+      break;
+    case Edge::Top:
+      r = {m.x, m.y, m.width, t};
+      partial[2] = m.y + t, partial[8] = m.x, partial[9] = m.x + m.width - 1;
+      break;
+    case Edge::Bottom:
+      r = {m.x, m.y + m.height - t, m.width, t};
+      partial[3] = sh - r.y, partial[10] = m.x, partial[11] = m.x + m.width - 1;
+      break;
+  }
+  ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                                   static_cast<unsigned>(r.height), 0, 0, 0x404040);
+  Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dock), 1);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(partial), 12);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(partial), 4);
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+}  // namespace
+
+Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
+  {
+    std::ofstream conf(dir_ + "/xorg.conf");
+    conf << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\n"
+            "  Option \"DontVTSwitch\" \"true\"\nEndSection\n"
+            "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+            "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
+            "  VertRefresh 5.0 - 200.0\nEndSection\n"
+            "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+            "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 2048\n"
+            "    Modes \""
+         << kFirstWidth << "x" << kFirstHeight << "\"\n  EndSubSection\nEndSection\n";
+    std::ofstream rc(dir_ + "/rc.xml");
+    rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+          "  <desktops><number>1</number></desktops>\n"
+          "  <margins><top>"
+       << screens.manager_top_margin << "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
+       << "</openbox_config>\n";
+  }
+  std::filesystem::create_directories(dir_ + "/conf.d");
+
+  // -displayfd: the server takes a free display number and says which.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  // Well above 3, so that the child's dup2 onto 3 is a real copy.
+  int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+  close(fds[1]);
+  xorg_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config", dir_ + "/xorg.conf",
+                        "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log", "-noreset", "-nolisten",
+                        "tcp", "-novtswitch", "-sharevts"},
+                       environment_with({}), dir_ + "/xorg.out", write_end);
+  close(write_end);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  const int timeout_ms = static_cast<int>(patient(30s).count());
+  while (xorg_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    error_ = "Xorg did not start: " + log("xorg.out");
+    return;
+  }
+  display_ = ":" + number;
+
+  const std::vector<std::string> env = environment_with({{"DISPLAY", display_}});
+  const std::string xrandr_log = dir_ + "/xrandr.out";
+  if (screens.first_mode != nullptr &&
+      !run_helper({"xrandr", "--output", "DUMMY0", "--mode", screens.first_mode}, env, xrandr_log)) {
+    error_ = "xrandr failed: " + log("xrandr.out");
+    return;
+  }
+  if (screens.second_mode != nullptr) {
+    if (!run_helper({"xrandr", "--addmode", "DUMMY1", screens.second_mode}, env, xrandr_log) ||
+        !run_helper({"xrandr", "--output", "DUMMY1", "--mode", screens.second_mode, screens.placement, "DUMMY0"},
+                    env, xrandr_log) ||
+        !run_helper({"xrandr", "--output", screens.primary, "--primary"}, env, xrandr_log)) {
+      error_ = "xrandr failed: " + log("xrandr.out");
+      return;
+    }
+
+    // Each xrandr command polls the outputs before it changes them, so the
+    // state that clients read without polling (as GDK does) still has the
+    // second output disconnected: poll once more until it reads connected.
+    const std::string current = dir_ + "/xrandr.current";
+    bool connected = wait_until(
+        [&] {
+          std::filesystem::remove(current);
+          if (!run_helper({"xrandr"}, env, xrandr_log) || !run_helper({"xrandr", "--current"}, env, current)) {
+            return false;
+          }
+          std::ifstream in(current);
+          for (std::string line; std::getline(in, line);) {
+            if (line.rfind("DUMMY1 connected", 0) == 0) return true;
+          }
+          return false;
+        },
+        20s);
+    if (!connected) {
+      error_ = "the second monitor did not come up: " + log("xrandr.current");
+      return;
+    }
+  }
+
+  // The panels live as long as this connection. They are mapped before
+  // the manager starts, which takes up every window already mapped.
+  panels_ = XOpenDisplay(display_.c_str());
+  if (panels_ == nullptr) {
+    error_ = "cannot open " + display_;
+    return;
+  }
+  std::vector<::Window> panels;
+  for (const DockedPanel& panel : screens.panels) panels.push_back(make_panel(panels_, panel));
+  openbox_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "openbox", "--config-file", dir_ + "/rc.xml"},
+                          environment_with({{"DISPLAY", display_},
+                                            {"HOME", dir_},
+                                            {"XDG_CONFIG_HOME", dir_},
+                                            {"XDG_CACHE_HOME", dir_},
+                                            {"XDG_DATA_HOME", dir_}}),
+                          dir_ + "/openbox.out");
+  // Ready once the manager lists every panel among its clients and has
+  // published the desktop's work area.
+  bool ready = wait_until(
+      [&] {
+        auto clients = client_list(panels_);
+        return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= 4 &&
+               std::all_of(panels.begin(), panels.end(), [&](::Window w) {
+                 return std::find(clients.begin(), clients.end(), w) != clients.end();
+               });
+      },
+      20s);
+  if (!ready) error_ = "openbox did not take the panels: " + log("openbox.out");
+}
+
+Desktop::~Desktop() {
+  if (panels_ != nullptr) XCloseDisplay(panels_);
+  stop_helper(openbox_);
+  stop_helper(xorg_);
+}
+
+std::string Desktop::log(const std::string& name) const {
+  std::ifstream in(dir_ + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ScalingSettings::ScalingSettings(const std::string& display, int scale) {
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) return;
+  const ::Window root = DefaultRootWindow(display_);
+  window_ = XCreateSimpleWindow(display_, root, -1, -1, 1, 1, 0, 0, 0);
+  settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+  const Atom selection = XInternAtom(display_, "_XSETTINGS_S0", False);
+  publish(scale);
+  XSetSelectionOwner(display_, selection, window_, CurrentTime);
+  owned_ = XGetSelectionOwner(display_, selection) == window_;
+  // Clients already running learn of a new manager from this message.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = root;
+  e.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = static_cast<long>(selection);
+  e.xclient.data.l[2] = static_cast<long>(window_);
+  XSendEvent(display_, root, False, StructureNotifyMask, &e);
+  XSync(display_, False);
+}
+
+ScalingSettings::~ScalingSettings() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void ScalingSettings::publish(int scale) {
+  ++serial_;
+  const std::string name = "Gdk/WindowScalingFactor";
+  std::vector<unsigned char> data;
+  auto u8 = [&](unsigned v) { data.push_back(static_cast<unsigned char>(v)); };
+  auto u16 = [&](unsigned v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  u8(LSBFirst), u8(0), u8(0), u8(0);
+  u32(serial_);
+  u32(1);        // settings
+  u8(0), u8(0);  // an integer
+  u16(static_cast<unsigned>(name.size()));
+  for (char c : name) u8(static_cast<unsigned char>(c));
+  while (data.size() % 4 != 0) u8(0);
+  u32(serial_);  // last changed
+  u32(static_cast<uint32_t>(scale));
+  XChangeProperty(display_, window_, settings_, settings_, 8, PropModeReplace, data.data(),
+                  static_cast<int>(data.size()));
+  XSync(display_, False);
+}
+
+namespace {
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+MapWatcher::MapWatcher(const std::string& display) {
+  XSetErrorHandler(&ignore_x_errors);
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) return;
+  root_ = DefaultRootWindow(display_);
+  XSelectInput(display_, root_, SubstructureNotifyMask);
+  XSync(display_, False);
+  thread_ = std::thread([this] { loop(); });
+}
+
+MapWatcher::~MapWatcher() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::optional<MapWatcher::Track> MapWatcher::track(::Window w) {
+  std::lock_guard lock(mutex_);
+  auto it = tracks_.find(w);
+  if (it == tracks_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MapWatcher::loop() {
+  int fd = ConnectionNumber(display_);
+  while (!stop_) {
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      handle(e);
+    }
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 20);
+  }
+}
+
+void MapWatcher::handle(const XEvent& e) {
+  std::lock_guard lock(mutex_);
+  switch (e.type) {
+    case CreateNotify: {
+      if (e.xcreatewindow.parent != root_ || e.xcreatewindow.override_redirect) return;
+      ::Window w = e.xcreatewindow.window;
+      XSelectInput(display_, w, StructureNotifyMask);
+      Track& t = tracks_[w];
+      t.parent = root_;
+      t.rect = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
+      // Whatever changed before the selection took effect is read back.
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display_, w, &a)) {
+        t.rect = {a.x, a.y, a.width, a.height};
+        t.mapped_before_watched = a.map_state != IsUnmapped;
+      }
+      return;
+    }
+    case ConfigureNotify: {
+      auto it = tracks_.find(e.xconfigure.window);
+      if (it != tracks_.end()) {
+        it->second.rect = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+      }
+      return;
+    }
+    case ReparentNotify: {
+      auto it = tracks_.find(e.xreparent.window);
+      if (it != tracks_.end()) {
+        it->second.parent = e.xreparent.parent;
+        it->second.rect.x = e.xreparent.x;
+        it->second.rect.y = e.xreparent.y;
+      }
+      return;
+    }
+    case MapNotify: {
+      // A top-level window's map is always reported through the root, even
+      // when it happens before this watcher selected the window itself (as
+      // on a busy machine); a window inside a frame only through its own
+      // selection. Count exactly one copy of each.
+      auto it = tracks_.find(e.xmap.window);
+      if (it == tracks_.end()) return;
+      Track& t = it->second;
+      if ((e.xmap.event == root_) != (t.parent == root_)) return;
+      if (t.maps++ == 0) {
+        t.at_first_map = t.rect;
+        for (auto& [id, child] : tracks_) {
+          if (child.parent == e.xmap.window) t.children_at_first_map[id] = child.rect;
+        }
+      }
+      return;
+    }
+    case UnmapNotify: {
+      auto it = tracks_.find(e.xunmap.window);
+      if (it == tracks_.end()) return;
+      if ((e.xunmap.event == root_) != (it->second.parent == root_)) return;
+      ++it->second.unmaps;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+Seen look(Display* d, ::Window client) {
+  Seen s;
+  XSync(d, False);
+  // The frame is the root's child that holds the client.
+  ::Window root = DefaultRootWindow(d);
+  for (::Window w = client;;) {
+    ::Window r, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) {
+      s.frame = w;
+      break;
+    }
+    w = parent;
+  }
+  auto rect_of = [&](::Window w) {
+    XWindowAttributes a{};
+    Rect r;
+    if (!XGetWindowAttributes(d, w, &a)) return r;
+    ::Window child;
+    XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &child);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+  };
+  s.client_rect = rect_of(client);
+  s.frame_rect = rect_of(s.frame);
+  return s;
+}
+
+Extents frame_extents(Display* d, ::Window client) {
+  auto v = cardinals(d, client, "_NET_FRAME_EXTENTS");
+  if (v.size() != 4) return {};
+  return {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+}
+
+std::optional<MinSize> min_size(Display* d, ::Window client) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, client, &hints, &supplied) || (hints.flags & PMinSize) == 0) return std::nullopt;
+  return MinSize{hints.min_width, hints.min_height};
+}
+
+}  // namespace e2e

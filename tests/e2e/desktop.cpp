@@ -95,6 +95,11 @@ std::vector<unsigned long> client_list(Display* d) {
                   reinterpret_cast<unsigned char*>(partial), 12);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(partial), 4);
+  if (p.desktop) {
+    long desktop = *p.desktop;
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&desktop), 1);
+  }
   XMapWindow(d, w);
   XSync(d, False);
   return w;
@@ -116,9 +121,10 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
          << kFirstWidth << "x" << kFirstHeight << "\"\n  EndSubSection\nEndSection\n";
     std::ofstream rc(dir_ + "/rc.xml");
     rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-          "  <desktops><number>1</number></desktops>\n"
-          "  <margins><top>"
-       << screens.manager_top_margin << "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
+          "  <desktops><number>"
+       << screens.desktops << "</number></desktops>\n"
+       << "  <margins><top>" << screens.manager_top_margin
+       << "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
        << "</openbox_config>\n";
   }
   std::filesystem::create_directories(dir_ + "/conf.d");
@@ -202,17 +208,25 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
                                             {"XDG_DATA_HOME", dir_}}),
                           dir_ + "/openbox.out");
   // Ready once the manager lists every panel among its clients and has
-  // published the desktop's work area.
+  // published each desktop's work area.
+  const size_t areas = 4 * static_cast<size_t>(screens.desktops);
   bool ready = wait_until(
       [&] {
         auto clients = client_list(panels_);
-        return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= 4 &&
+        return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= areas &&
                std::all_of(panels.begin(), panels.end(), [&](::Window w) {
                  return std::find(clients.begin(), clients.end(), w) != clients.end();
                });
       },
       20s);
-  if (!ready) error_ = "openbox did not take the panels: " + log("openbox.out");
+  if (!ready) {
+    error_ = "openbox did not take the panels: " + log("openbox.out");
+    return;
+  }
+  if (screens.current_desktop != 0 && !switch_to(screens.current_desktop)) {
+    error_ = "openbox did not switch to desktop " + std::to_string(screens.current_desktop) + ": " +
+             log("openbox.out");
+  }
 }
 
 Desktop::~Desktop() {
@@ -224,6 +238,24 @@ Desktop::~Desktop() {
 std::string Desktop::log(const std::string& name) const {
   std::ifstream in(dir_ + "/" + name);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Asks the manager to show another desktop, as a pager does, and waits
+// until it says that it does.
+bool Desktop::switch_to(int desktop) {
+  Display* d = panels_;
+  const ::Window root = DefaultRootWindow(d);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = root;
+  e.xclient.message_type = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = desktop;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  return wait_until(
+      [&] { return cardinals(d, root, "_NET_CURRENT_DESKTOP") == std::vector<long>{desktop}; }, 20s);
 }
 
 ScalingSettings::ScalingSettings(const std::string& display, int scale) {

@@ -36,6 +36,8 @@ struct DockedPanel {
   Rect monitor;
   Edge edge;
   int thickness;
+  // The one desktop it stays on (_NET_WM_DESKTOP); none: left to the manager.
+  std::optional<unsigned> desktop = std::nullopt;
 };
 
 // DUMMY0, the first monitor, is 1368x768 at the origin unless a mode is given.
@@ -49,8 +51,12 @@ struct Screens {
   const char* primary = "DUMMY0";        // DUMMY0 or DUMMY1
   std::vector<DockedPanel> panels;
   // Space that openbox keeps for itself along the top of the screen (its
-  // own margin), published only in the desktop's work-area rectangle.
+  // own margin), published only in the desktops' work-area rectangles.
   int manager_top_margin = 0;
+  // How many desktops openbox keeps, and the one the user has switched to
+  // (through the manager, as a pager does) before the program starts.
+  int desktops = 1;
+  int current_desktop = 0;
 };
 
 // The 32-bit CARDINAL items of a window's property; none where it is missing.
@@ -75,6 +81,7 @@ class Desktop {
 
  private:
   std::string log(const std::string& name) const;
+  bool switch_to(int desktop);
 
   std::string dir_;
   std::string display_;

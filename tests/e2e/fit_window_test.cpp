@@ -99,6 +99,21 @@ const Layout kLayouts[] = {
      {1368, 100, 1920, 980},
      1260,
      600},
+    // The user has switched to the second desktop. A bar stays on the
+    // first one only: the manager leaves its band out of the first
+    // desktop's work area alone, and hides the bar here. The current
+    // desktop's area counts, with the manager's margin and nothing for the
+    // hidden bar.
+    {"primary_at_the_origin_on_the_second_desktop_beside_a_bar_left_on_the_first",
+     {.second_mode = "1920x1080",
+      .panels = {{kFirst, Edge::Bottom, 40, 0u}},
+      .manager_top_margin = 60,
+      .desktops = 2,
+      .current_desktop = 1},
+     {0, 60, 1368, 708},
+     {1368, 60, 1920, 1020},
+     1260,
+     620},
 };
 
 class FitWindow : public ::testing::Test {

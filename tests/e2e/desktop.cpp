@@ -1,12 +1,14 @@
 #include "tests/e2e/desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -306,29 +308,69 @@ void ScalingSettings::publish(int scale) {
   XSync(display_, False);
 }
 
-namespace {
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
-
 MapWatcher::MapWatcher(const std::string& display) {
-  XSetErrorHandler(&ignore_x_errors);
-  display_ = XOpenDisplay(display.c_str());
-  if (display_ == nullptr) return;
-  root_ = DefaultRootWindow(display_);
-  XSelectInput(display_, root_, SubstructureNotifyMask);
-  XSync(display_, False);
+  control_ = XOpenDisplay(display.c_str());
+  data_ = XOpenDisplay(display.c_str());
+  marker_ = XOpenDisplay(display.c_str());
+  int major = 0, minor = 0;
+  if (control_ == nullptr || data_ == nullptr || marker_ == nullptr ||
+      !XRecordQueryVersion(control_, &major, &minor)) {
+    return;
+  }
+  root_ = DefaultRootWindow(control_);
+  // The changes of the root's children go to whoever selects them on the
+  // root; this makes sure that someone does.
+  XSelectInput(control_, root_, SubstructureNotifyMask);
+  XRecordRange* range = XRecordAllocRange();
+  if (range == nullptr) return;
+  range->delivered_events.first = CreateNotify;
+  range->delivered_events.last = ConfigureNotify;  // with Destroy, Unmap, Map, MapRequest, Reparent between
+  XRecordClientSpec clients = XRecordAllClients;   // those connected now and those to come
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+  XFree(range);
+  XSync(control_, False);
+  if (context_ == 0 ||
+      !XRecordEnableContextAsync(data_, context_, &MapWatcher::intercepted, reinterpret_cast<XPointer>(this))) {
+    return;
+  }
   thread_ = std::thread([this] { loop(); });
+  // The server answers the enabling first: from then on it records.
+  wait_until([this] { return started_.load(); });
 }
 
 MapWatcher::~MapWatcher() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (context_ != 0) {
+    XRecordDisableContext(control_, context_);
+    XRecordFreeContext(control_, context_);
+    XSync(control_, False);
+  }
+  if (marker_ != nullptr) XCloseDisplay(marker_);
+  if (data_ != nullptr) XCloseDisplay(data_);
+  if (control_ != nullptr) XCloseDisplay(control_);
 }
 
 std::optional<MapWatcher::Track> MapWatcher::track(::Window w) {
+  if (marker_ != nullptr) {
+    // A window made and gone again: its creation comes in the recording
+    // after everything the server did before, so once the watcher has seen
+    // it, it has seen all that.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window marker = XCreateWindow(marker_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                          CWOverrideRedirect, &attributes);
+    {
+      std::lock_guard lock(mutex_);
+      marker_awaited_ = marker;
+    }
+    XDestroyWindow(marker_, marker);
+    XSync(marker_, False);
+    wait_until([&] {
+      std::lock_guard lock(mutex_);
+      return marker_seen_ == marker;
+    });
+  }
   std::lock_guard lock(mutex_);
   auto it = tracks_.find(w);
   if (it == tracks_.end()) return std::nullopt;
@@ -336,73 +378,84 @@ std::optional<MapWatcher::Track> MapWatcher::track(::Window w) {
 }
 
 void MapWatcher::loop() {
-  int fd = ConnectionNumber(display_);
+  pollfd fds[2] = {{ConnectionNumber(data_), POLLIN, 0}, {ConnectionNumber(control_), POLLIN, 0}};
   while (!stop_) {
-    while (XPending(display_) > 0) {
+    XRecordProcessReplies(data_);
+    // The root's own events are only there to be recorded.
+    while (XPending(control_) > 0) {
       XEvent e;
-      XNextEvent(display_, &e);
-      handle(e);
+      XNextEvent(control_, &e);
     }
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 20);
+    poll(fds, 2, 20);
   }
 }
 
-void MapWatcher::handle(const XEvent& e) {
+void MapWatcher::intercepted(XPointer self, XRecordInterceptData* data) {
+  auto* watcher = reinterpret_cast<MapWatcher*>(self);
+  if (data->category == XRecordStartOfData) {
+    watcher->started_ = true;
+  } else if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+    watcher->handle(data->data);
+  }
+  XRecordFreeData(data);
+}
+
+// One event as the server delivered it to one client, in the order the
+// server made them. An event goes to each client that selected it, so the
+// same one may come several times: maps and unmaps count where the state
+// changes.
+void MapWatcher::handle(const unsigned char* bytes) {
+  xEvent e;
+  std::memcpy(&e, bytes, sizeof e);
+  // Events that a client sent (XSendEvent) describe nothing that happened:
+  // the manager's word to the client on where its frame stands, for one.
+  if ((e.u.u.type & 0x80) != 0) return;
   std::lock_guard lock(mutex_);
-  switch (e.type) {
+  switch (e.u.u.type) {
     case CreateNotify: {
-      if (e.xcreatewindow.parent != root_ || e.xcreatewindow.override_redirect) return;
-      ::Window w = e.xcreatewindow.window;
-      XSelectInput(display_, w, StructureNotifyMask);
-      Track& t = tracks_[w];
-      t.parent = root_;
-      t.rect = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
-      // Whatever changed before the selection took effect is read back.
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display_, w, &a)) {
-        t.rect = {a.x, a.y, a.width, a.height};
-        t.mapped_before_watched = a.map_state != IsUnmapped;
+      const auto& c = e.u.createNotify;
+      if (c.window == marker_awaited_) marker_seen_ = c.window;
+      if (c.parent != root_ || c.override) return;
+      auto [it, added] = tracks_.try_emplace(c.window);
+      if (added) {
+        it->second.parent = root_;
+        it->second.rect = {c.x, c.y, c.width, c.height};
       }
       return;
     }
     case ConfigureNotify: {
-      auto it = tracks_.find(e.xconfigure.window);
-      if (it != tracks_.end()) {
-        it->second.rect = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-      }
+      const auto& c = e.u.configureNotify;
+      auto it = tracks_.find(c.window);
+      if (it != tracks_.end()) it->second.rect = {c.x, c.y, c.width, c.height};
       return;
     }
     case ReparentNotify: {
-      auto it = tracks_.find(e.xreparent.window);
+      const auto& r = e.u.reparent;
+      auto it = tracks_.find(r.window);
       if (it != tracks_.end()) {
-        it->second.parent = e.xreparent.parent;
-        it->second.rect.x = e.xreparent.x;
-        it->second.rect.y = e.xreparent.y;
+        it->second.parent = r.parent;
+        it->second.rect.x = r.x;
+        it->second.rect.y = r.y;
       }
       return;
     }
     case MapNotify: {
-      // A top-level window's map is always reported through the root, even
-      // when it happens before this watcher selected the window itself (as
-      // on a busy machine); a window inside a frame only through its own
-      // selection. Count exactly one copy of each.
-      auto it = tracks_.find(e.xmap.window);
-      if (it == tracks_.end()) return;
+      auto it = tracks_.find(e.u.mapNotify.window);
+      if (it == tracks_.end() || it->second.mapped) return;
       Track& t = it->second;
-      if ((e.xmap.event == root_) != (t.parent == root_)) return;
+      t.mapped = true;
       if (t.maps++ == 0) {
         t.at_first_map = t.rect;
         for (auto& [id, child] : tracks_) {
-          if (child.parent == e.xmap.window) t.children_at_first_map[id] = child.rect;
+          if (child.parent == e.u.mapNotify.window) t.children_at_first_map[id] = child.rect;
         }
       }
       return;
     }
     case UnmapNotify: {
-      auto it = tracks_.find(e.xunmap.window);
-      if (it == tracks_.end()) return;
-      if ((e.xunmap.event == root_) != (it->second.parent == root_)) return;
+      auto it = tracks_.find(e.u.unmapNotify.window);
+      if (it == tracks_.end() || !it->second.mapped) return;
+      it->second.mapped = false;
       ++it->second.unmaps;
       return;
     }

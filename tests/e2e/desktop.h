@@ -8,6 +8,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/record.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -113,9 +114,22 @@ class ScalingSettings {
   bool owned_ = false;
 };
 
-// Watches every top-level window from before the program starts: how often
-// each is mapped, and what the frame and the client looked like at the
-// moment the frame first became visible.
+// Watches every top-level window created after it started: how often each
+// is mapped and unmapped, and what the frame and the client looked like at
+// the moment the frame first became visible.
+//
+// It records the events that the X server delivers to any client (the
+// RECORD extension) rather than selecting events on each window itself. A
+// watcher that selects a window's own events once it hears of its creation
+// races the program and the window manager: on a busy machine the manager
+// can have taken the new window into its frame and mapped it there before
+// the watcher's selection reaches the server, and a map inside a frame goes
+// only to those selecting on the window or on the frame, so that first map
+// would be lost. The recording holds every event in the server's own order
+// from the moment it is enabled, before the program starts: the program
+// itself (GDK selects StructureNotify on each top-level window) and the
+// manager hear every map of their windows, and the watcher's own selection
+// on the root catches each top-level's creation, moves and maps.
 class MapWatcher {
  public:
   explicit MapWatcher(const std::string& display);
@@ -123,23 +137,34 @@ class MapWatcher {
   MapWatcher(const MapWatcher&) = delete;
   MapWatcher& operator=(const MapWatcher&) = delete;
 
+  // True once the server records for it.
+  bool running() const { return started_; }
+
   struct Track {
     Rect rect;  // x and y relative to the parent
     ::Window parent = 0;
+    bool mapped = false;
     int maps = 0, unmaps = 0;
-    bool mapped_before_watched = false;
     std::optional<Rect> at_first_map;                 // this window's rect then
     std::map<::Window, Rect> children_at_first_map;  // its children's rects then
   };
 
+  // A window created while the watcher ran, as it stands after everything
+  // that the server did before this call; none for any other window.
   std::optional<Track> track(::Window w);
 
  private:
+  static void intercepted(XPointer self, XRecordInterceptData* data);
+  void handle(const unsigned char* event);
   void loop();
-  void handle(const XEvent& e);
 
-  Display* display_ = nullptr;
+  Display* control_ = nullptr;  // makes the recording and selects on the root
+  Display* data_ = nullptr;     // receives the recording
+  Display* marker_ = nullptr;   // makes the windows that mark how far it got
+  ::Window marker_awaited_ = 0, marker_seen_ = 0;
+  XRecordContext context_ = 0;
   ::Window root_ = 0;
+  std::atomic<bool> started_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;

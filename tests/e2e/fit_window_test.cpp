@@ -125,6 +125,7 @@ class FitWindow : public ::testing::Test {
     desktop_ = std::make_unique<Desktop>(screens);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());
+    ASSERT_TRUE(watcher_->running()) << "the X server does not record events (RECORD)";
     x_ = std::make_unique<X11>(desktop_->display());
     pings_ = XOpenDisplay(desktop_->display().c_str());
     ASSERT_NE(pings_, nullptr);
@@ -337,8 +338,8 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   EXPECT_EQ(frame_track->children_at_first_map[client].width, first.width);
   EXPECT_EQ(frame_track->children_at_first_map[client].height, first.height);
   auto client_track = watcher_->track(client);
-  ASSERT_TRUE(client_track);
-  EXPECT_FALSE(client_track->mapped_before_watched);
+  ASSERT_TRUE(client_track) << "the client was not watched from its creation";
+  EXPECT_EQ(client_track->maps, 1);
 
   // The user makes it larger than a fit would, then drags it within the
   // monitor: no refit, so size and place stay as the user left them.

@@ -3,9 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -131,28 +129,14 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
   }
   std::filesystem::create_directories(dir_ + "/conf.d");
 
-  // -displayfd: the server takes a free display number and says which.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return;
-  // Well above 3, so that the child's dup2 onto 3 is a real copy.
-  int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-  close(fds[1]);
-  xorg_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config", dir_ + "/xorg.conf",
-                        "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log", "-noreset", "-nolisten",
-                        "tcp", "-novtswitch", "-sharevts"},
-                       environment_with({}), dir_ + "/xorg.out", write_end);
-  close(write_end);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char c;
-  const int timeout_ms = static_cast<int>(patient(30s).count());
-  while (xorg_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
+  display_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config",
+                             dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log",
+                             "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
+                            environment_with({}), dir_ + "/xorg.out", xorg_, 30s);
+  if (display_.empty()) {
     error_ = "Xorg did not start: " + log("xorg.out");
     return;
   }
-  display_ = ":" + number;
 
   const std::vector<std::string> env = environment_with({{"DISPLAY", display_}});
   const std::string xrandr_log = dir_ + "/xrandr.out";
@@ -247,15 +231,8 @@ std::string Desktop::log(const std::string& name) const {
 bool Desktop::switch_to(int desktop) {
   Display* d = panels_;
   const ::Window root = DefaultRootWindow(d);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = root;
-  e.xclient.message_type = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = desktop;
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(d, False);
+  send_client_message(d, root, SubstructureRedirectMask | SubstructureNotifyMask, root, "_NET_CURRENT_DESKTOP",
+                      {desktop, CurrentTime});
   return wait_until(
       [&] { return cardinals(d, root, "_NET_CURRENT_DESKTOP") == std::vector<long>{desktop}; }, 20s);
 }
@@ -271,16 +248,8 @@ ScalingSettings::ScalingSettings(const std::string& display, int scale) {
   XSetSelectionOwner(display_, selection, window_, CurrentTime);
   owned_ = XGetSelectionOwner(display_, selection) == window_;
   // Clients already running learn of a new manager from this message.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = root;
-  e.xclient.message_type = XInternAtom(display_, "MANAGER", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = CurrentTime;
-  e.xclient.data.l[1] = static_cast<long>(selection);
-  e.xclient.data.l[2] = static_cast<long>(window_);
-  XSendEvent(display_, root, False, StructureNotifyMask, &e);
-  XSync(display_, False);
+  send_client_message(display_, root, StructureNotifyMask, root, "MANAGER",
+                      {CurrentTime, static_cast<long>(selection), static_cast<long>(window_)});
 }
 
 ScalingSettings::~ScalingSettings() {

@@ -178,16 +178,8 @@ class FitWindow : public ::testing::Test {
     const ::Window root = DefaultRootWindow(d);
     const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
     const long stamp = ++ping_stamp_;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = client;
-    e.xclient.message_type = protocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(ping);
-    e.xclient.data.l[1] = stamp;
-    e.xclient.data.l[2] = static_cast<long>(client);
-    XSendEvent(d, client, False, NoEventMask, &e);
-    XFlush(d);
+    send_client_message(d, client, NoEventMask, client, "WM_PROTOCOLS",
+                        {static_cast<long>(ping), stamp, static_cast<long>(client)});
     // The answer goes to the root window, where this connection listens.
     bool answered = wait_until([&] {
       while (XPending(d) > 0) {
@@ -269,17 +261,10 @@ class FitWindow : public ::testing::Test {
   // its title bar's buttons do.
   void add_state(::Window client, const char* state, const char* other_state = nullptr) {
     Display* d = x_->display();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = client;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
-    if (other_state != nullptr) e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, other_state, False));
-    e.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d, False);
+    const long other = other_state != nullptr ? static_cast<long>(XInternAtom(d, other_state, False)) : 0;
+    send_client_message(d, DefaultRootWindow(d), SubstructureRedirectMask | SubstructureNotifyMask, client,
+                        "_NET_WM_STATE",
+                        {1 /* add */, static_cast<long>(XInternAtom(d, state, False)), other, 1 /* from an application */});
   }
   bool has_state(::Window client, const char* state) {
     Display* d = x_->display();

@@ -99,11 +99,10 @@ const Layout kLayouts[] = {
      {1368, 100, 1920, 980},
      1260,
      600},
-    // The user has switched to the second desktop. A bar stays on the
-    // first one only: the manager leaves its band out of the first
-    // desktop's work area alone, and hides the bar here. The current
-    // desktop's area counts, with the manager's margin and nothing for the
-    // hidden bar.
+    // The user has switched to the second desktop of two. A bar kept on the
+    // first one is hidden here, and the manager leaves its band out of the
+    // first desktop's work area only; its margin it keeps on both. The fit
+    // uses the current desktop's area: the margin, and nothing for the bar.
     {"primary_at_the_origin_on_the_second_desktop_beside_a_bar_left_on_the_first",
      {.second_mode = "1920x1080",
       .panels = {{kFirst, Edge::Bottom, 40, 0u}},

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-xcb-dev libbrotli-dev libicu-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-xcb-dev libxtst-dev libbrotli-dev libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 xdotool x11-utils x11-xserver-utils imagemagick
   openbox xserver-xorg-core xserver-xorg-video-dummy

@@ -136,22 +136,36 @@ struct DesktopStruts {
   std::optional<WorkArea> work_area;  // the current desktop's, where published
 };
 
-// The current desktop's rectangle among those of _NET_WORKAREA (four values
-// each), or none.
-std::optional<WorkArea> desktop_work_area(const xcb_get_property_reply_t* areas,
-                                          const xcb_get_property_reply_t* current) {
-  std::span<const uint32_t> values = cardinals(areas);
+// The desktop shown now: the first item of _NET_CURRENT_DESKTOP, or the
+// first desktop where the manager publishes none.
+uint32_t current_desktop(const xcb_get_property_reply_t* current) {
   std::span<const uint32_t> index = cardinals(current);
-  const size_t desktop = index.empty() ? 0 : index[0];
+  return index.empty() ? 0 : index[0];
+}
+
+// A desktop's rectangle among those of _NET_WORKAREA (four values each), or
+// none.
+std::optional<WorkArea> desktop_work_area(const xcb_get_property_reply_t* areas, uint32_t desktop) {
+  std::span<const uint32_t> values = cardinals(areas);
   if (desktop >= values.size() / 4) return std::nullopt;
-  const uint32_t* v = &values[desktop * 4];
+  const uint32_t* v = &values[size_t{desktop} * 4];
   return WorkArea{{saturate_i32(v[0]), saturate_i32(v[1])}, {v[2], v[3]}};
 }
 
-// The struts of every client that the window manager lists, with the
-// desktop's work area, or none where no manager publishes a client list.
-// The requests of each step go out together before the first answer is
-// awaited, so this takes three round trips however many clients there are.
+// Whether a client's _NET_WM_DESKTOP puts it on the given desktop. A bar
+// kept on another desktop is hidden with it and reserves nothing on this
+// one; one on every desktop (0xFFFFFFFF), or of no desktop, counts.
+bool on_desktop(const xcb_get_property_reply_t* wm_desktop, uint32_t desktop) {
+  constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
+  std::span<const uint32_t> value = cardinals(wm_desktop);
+  return value.empty() || value[0] == desktop || value[0] == kEveryDesktop;
+}
+
+// The struts of every client that the window manager lists on the current
+// desktop, with that desktop's work area, or none where no manager
+// publishes a client list. The requests of each step go out together
+// before the first answer is awaited, so this takes three round trips
+// however many clients there are.
 std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   xcb_connection_t* connection = XGetXCBConnection(xdisplay);
@@ -161,6 +175,7 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   };
   const xcb_atom_t partial_atom = atom("_NET_WM_STRUT_PARTIAL");
   const xcb_atom_t plain_atom = atom("_NET_WM_STRUT");
+  const xcb_atom_t desktop_atom = atom("_NET_WM_DESKTOP");
   // Far more clients than any desktop has; the list is read in one piece.
   constexpr uint32_t kMaxClients = 1u << 16;
 
@@ -176,23 +191,31 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   std::optional<std::span<const uint32_t>> listed = items(list.get(), XCB_ATOM_WINDOW);
   if (!geometry || !listed) return std::nullopt;
   std::span<const uint32_t> clients = *listed;
+  const uint32_t desktop_now = current_desktop(current.get());
 
-  std::vector<xcb_get_property_cookie_t> cookies;
-  cookies.reserve(clients.size());
+  struct Asked {
+    xcb_get_property_cookie_t partial, desktop;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(clients.size());
   for (uint32_t client : clients) {
-    cookies.push_back(xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12));
+    asked.push_back({xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12),
+                     xcb_get_property(connection, 0, client, desktop_atom, XCB_ATOM_CARDINAL, 0, 1)});
   }
-  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(areas.get(), current.get())};
+  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(areas.get(), desktop_now)};
   std::vector<uint32_t> without_partial;
   for (size_t i = 0; i < clients.size(); ++i) {
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookies[i], nullptr));
-    if (auto strut = strut_from_values(cardinals(reply.get()), true)) {
+    XcbReply<xcb_get_property_reply_t> partial(xcb_get_property_reply(connection, asked[i].partial, nullptr));
+    XcbReply<xcb_get_property_reply_t> on(xcb_get_property_reply(connection, asked[i].desktop, nullptr));
+    if (!on_desktop(on.get(), desktop_now)) continue;
+    if (auto strut = strut_from_values(cardinals(partial.get()), true)) {
       desktop.struts.push_back(*strut);
     } else {
       without_partial.push_back(clients[i]);
     }
   }
-  cookies.clear();
+  std::vector<xcb_get_property_cookie_t> cookies;
+  cookies.reserve(without_partial.size());
   for (uint32_t client : without_partial) {
     cookies.push_back(xcb_get_property(connection, 0, client, plain_atom, XCB_ATOM_CARDINAL, 0, 4));
   }

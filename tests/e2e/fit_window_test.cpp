@@ -1,67 +1,29 @@
 // The main window's fit on a real X server with one or two monitors, a
-// window manager and docked panels: Xorg with the dummy driver, openbox,
-// which draws real frames and may keep margins of its own, and panels of
-// the test's own that reserve space with _NET_WM_STRUT_PARTIAL. Each desktop
-// starts and stops its own servers.
+// window manager and docked panels: the desktops of desktop.h, each with
+// its own servers.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
+#include <memory>
 #include <sstream>
-#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
 using namespace e2e;
-
-// DUMMY0, the first monitor, is always 1368x768 at the origin.
-constexpr int kFirstWidth = 1368, kFirstHeight = 768;
-
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
-  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-
-enum class Edge { Left, Right, Top, Bottom };
-
-// A docked bar along one edge of a monitor.
-struct DockedPanel {
-  Rect monitor;
-  Edge edge;
-  int thickness;
-};
-
-// What a desktop of the test's own is made of.
-struct Screens {
-  const char* first_mode = nullptr;   // DUMMY0's mode; none: 1368x768
-  const char* second_mode = nullptr;  // DUMMY1's mode; none: DUMMY0 alone
-  const char* placement = "--right-of";  // DUMMY1 relative to DUMMY0: --right-of, --below
-  const char* primary = "DUMMY0";        // DUMMY0 or DUMMY1
-  std::vector<DockedPanel> panels;
-  // Space that openbox keeps for itself along the top of the screen (its
-  // own margin), published only in the desktop's work-area rectangle.
-  int manager_top_margin = 0;
-};
 
 struct Layout {
   const char* name;
@@ -77,453 +39,6 @@ struct Layout {
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
-
-std::vector<long> cardinals(Display* d, ::Window w, const char* name) {
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  std::vector<long> out;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-    XFree(data);
-  }
-  return out;
-}
-
-std::vector<unsigned long> window_list(Display* d, ::Window w, const char* name, Atom type_wanted) {
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> out;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type_wanted, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32) {
-      out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    }
-    XFree(data);
-  }
-  return out;
-}
-
-std::vector<unsigned long> client_list(Display* d) {
-  return window_list(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
-}
-
-// A dock window along an edge of a monitor that reserves its band as a
-// panel does: _NET_WM_STRUT_PARTIAL, measured from the screen's edges, and
-// a plain _NET_WM_STRUT for managers that know only that one.
-::Window make_panel(Display* d, const DockedPanel& p) {
-  const long sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-  const Rect& m = p.monitor;
-  const int t = p.thickness;
-  Rect r;
-  long partial[12] = {};
-  switch (p.edge) {
-    case Edge::Left:
-      r = {m.x, m.y, t, m.height};
-      partial[0] = m.x + t, partial[4] = m.y, partial[5] = m.y + m.height - 1;
-      break;
-    case Edge::Right:
-      r = {m.x + m.width - t, m.y, t, m.height};
-      partial[1] = sw - r.x, partial[6] = m.y, partial[7] = m.y + m.height - 1;
-      break;
-    case Edge::Top:
-      r = {m.x, m.y, m.width, t};
-      partial[2] = m.y + t, partial[8] = m.x, partial[9] = m.x + m.width - 1;
-      break;
-    case Edge::Bottom:
-      r = {m.x, m.y + m.height - t, m.width, t};
-      partial[3] = sh - r.y, partial[10] = m.x, partial[11] = m.x + m.width - 1;
-      break;
-  }
-  ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
-                                   static_cast<unsigned>(r.height), 0, 0, 0x404040);
-  Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&dock), 1);
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(partial), 12);
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(partial), 4);
-  XMapWindow(d, w);
-  XSync(d, False);
-  return w;
-}
-
-// A private Xorg with the monitors laid out as asked, openbox on it, and
-// the panels. Both servers run through setpriv with a parent-death signal,
-// so that they end with this test process even when it crashes or is
-// killed for its time.
-class Desktop {
- public:
-  explicit Desktop(const Screens& screens) : dir_(temp_dir()) {
-    {
-      std::ofstream conf(dir_ + "/xorg.conf");
-      conf << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\n"
-              "  Option \"DontVTSwitch\" \"true\"\nEndSection\n"
-              "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
-              "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
-              "  VertRefresh 5.0 - 200.0\nEndSection\n"
-              "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
-              "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 2048\n"
-              "    Modes \""
-           << kFirstWidth << "x" << kFirstHeight << "\"\n  EndSubSection\nEndSection\n";
-      std::ofstream rc(dir_ + "/rc.xml");
-      rc << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-            "  <desktops><number>1</number></desktops>\n"
-            "  <margins><top>"
-         << screens.manager_top_margin << "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
-         << "</openbox_config>\n";
-    }
-    std::filesystem::create_directories(dir_ + "/conf.d");
-
-    // -displayfd: the server takes a free display number and says which.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    // Well above 3, so that the child's dup2 onto 3 is a real copy.
-    int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-    close(fds[1]);
-    xorg_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config",
-                          dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log",
-                          "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
-                         environment_with({}), dir_ + "/xorg.out", write_end);
-    close(write_end);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    const int timeout_ms = static_cast<int>(patient(30s).count());
-    while (xorg_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      error_ = "Xorg did not start: " + log("xorg.out");
-      return;
-    }
-    display_ = ":" + number;
-
-    const std::vector<std::string> env = environment_with({{"DISPLAY", display_}});
-    const std::string xrandr_log = dir_ + "/xrandr.out";
-    if (screens.first_mode != nullptr &&
-        !run_helper({"xrandr", "--output", "DUMMY0", "--mode", screens.first_mode}, env, xrandr_log)) {
-      error_ = "xrandr failed: " + log("xrandr.out");
-      return;
-    }
-    if (screens.second_mode != nullptr) {
-      if (!run_helper({"xrandr", "--addmode", "DUMMY1", screens.second_mode}, env, xrandr_log) ||
-          !run_helper({"xrandr", "--output", "DUMMY1", "--mode", screens.second_mode, screens.placement, "DUMMY0"},
-                      env, xrandr_log) ||
-          !run_helper({"xrandr", "--output", screens.primary, "--primary"}, env, xrandr_log)) {
-        error_ = "xrandr failed: " + log("xrandr.out");
-        return;
-      }
-
-      // Each xrandr command polls the outputs before it changes them, so the
-      // state that clients read without polling (as GDK does) still has the
-      // second output disconnected: poll once more until it reads connected.
-      const std::string current = dir_ + "/xrandr.current";
-      bool connected = wait_until(
-          [&] {
-            std::filesystem::remove(current);
-            if (!run_helper({"xrandr"}, env, xrandr_log) || !run_helper({"xrandr", "--current"}, env, current)) {
-              return false;
-            }
-            return lines_starting(read_text(current), "DUMMY1 connected") > 0;
-          },
-          20s);
-      if (!connected) {
-        error_ = "the second monitor did not come up: " + log("xrandr.current");
-        return;
-      }
-    }
-
-    // The panels live as long as this connection. They are mapped before
-    // the manager starts, which takes up every window already mapped.
-    panels_ = XOpenDisplay(display_.c_str());
-    if (panels_ == nullptr) {
-      error_ = "cannot open " + display_;
-      return;
-    }
-    std::vector<::Window> panels;
-    for (const DockedPanel& panel : screens.panels) panels.push_back(make_panel(panels_, panel));
-    openbox_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "openbox", "--config-file", dir_ + "/rc.xml"},
-                            environment_with({{"DISPLAY", display_},
-                                              {"HOME", dir_},
-                                              {"XDG_CONFIG_HOME", dir_},
-                                              {"XDG_CACHE_HOME", dir_},
-                                              {"XDG_DATA_HOME", dir_}}),
-                            dir_ + "/openbox.out");
-    // Ready once the manager lists every panel among its clients and has
-    // published the desktop's work area.
-    bool ready = wait_until(
-        [&] {
-          auto clients = client_list(panels_);
-          return cardinals(panels_, DefaultRootWindow(panels_), "_NET_WORKAREA").size() >= 4 &&
-                 std::all_of(panels.begin(), panels.end(), [&](::Window w) {
-                   return std::find(clients.begin(), clients.end(), w) != clients.end();
-                 });
-        },
-        20s);
-    if (!ready) error_ = "openbox did not take the panels: " + log("openbox.out");
-  }
-
-  ~Desktop() {
-    if (panels_ != nullptr) XCloseDisplay(panels_);
-    stop_helper(openbox_);
-    stop_helper(xorg_);
-  }
-
-  const std::string& display() const { return display_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string log(const std::string& name) const { return read_text(dir_ + "/" + name); }
-
-  std::string dir_;
-  std::string display_;
-  std::string error_;
-  Display* panels_ = nullptr;
-  pid_t xorg_ = -1;
-  pid_t openbox_ = -1;
-};
-
-// A settings manager as a desktop runs one: it owns the screen's XSETTINGS
-// selection and publishes Gdk/WindowScalingFactor, which GDK follows while
-// the program runs (where GDK_SCALE does not fix the scale).
-class ScalingSettings {
- public:
-  ScalingSettings(const std::string& display, int scale) {
-    display_ = XOpenDisplay(display.c_str());
-    if (display_ == nullptr) return;
-    const ::Window root = DefaultRootWindow(display_);
-    window_ = XCreateSimpleWindow(display_, root, -1, -1, 1, 1, 0, 0, 0);
-    settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-    const Atom selection = XInternAtom(display_, "_XSETTINGS_S0", False);
-    publish(scale);
-    XSetSelectionOwner(display_, selection, window_, CurrentTime);
-    owned_ = XGetSelectionOwner(display_, selection) == window_;
-    // Clients already running learn of a new manager from this message.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = root;
-    e.xclient.message_type = XInternAtom(display_, "MANAGER", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = static_cast<long>(selection);
-    e.xclient.data.l[2] = static_cast<long>(window_);
-    XSendEvent(display_, root, False, StructureNotifyMask, &e);
-    XSync(display_, False);
-  }
-  ~ScalingSettings() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-
-  bool running() const { return owned_; }
-
-  // The settings as a little-endian XSETTINGS block with one integer.
-  void publish(int scale) {
-    ++serial_;
-    const std::string name = "Gdk/WindowScalingFactor";
-    std::vector<unsigned char> data;
-    auto u8 = [&](unsigned v) { data.push_back(static_cast<unsigned char>(v)); };
-    auto u16 = [&](unsigned v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    u8(LSBFirst), u8(0), u8(0), u8(0);
-    u32(serial_);
-    u32(1);  // settings
-    u8(0), u8(0);  // an integer
-    u16(static_cast<unsigned>(name.size()));
-    for (char c : name) u8(static_cast<unsigned char>(c));
-    while (data.size() % 4 != 0) u8(0);
-    u32(serial_);  // last changed
-    u32(static_cast<uint32_t>(scale));
-    XChangeProperty(display_, window_, settings_, settings_, 8, PropModeReplace, data.data(),
-                    static_cast<int>(data.size()));
-    XSync(display_, False);
-  }
-
- private:
-  Display* display_ = nullptr;
-  ::Window window_ = 0;
-  Atom settings_ = 0;
-  uint32_t serial_ = 0;
-  bool owned_ = false;
-};
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-// Watches every top-level window from before the program starts: how often
-// each is mapped, and what the frame and the client looked like at the
-// moment the frame first became visible.
-class MapWatcher {
- public:
-  explicit MapWatcher(const std::string& display) {
-    XSetErrorHandler(&ignore_x_errors);
-    display_ = XOpenDisplay(display.c_str());
-    if (display_ == nullptr) return;
-    root_ = DefaultRootWindow(display_);
-    XSelectInput(display_, root_, SubstructureNotifyMask);
-    XSync(display_, False);
-    thread_ = std::thread([this] { loop(); });
-  }
-
-  ~MapWatcher() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-
-  struct Track {
-    Rect rect;  // x and y relative to the parent
-    ::Window parent = 0;
-    int maps = 0, unmaps = 0;
-    bool mapped_before_watched = false;
-    std::optional<Rect> at_first_map;                 // this window's rect then
-    std::map<::Window, Rect> children_at_first_map;  // its children's rects then
-  };
-
-  std::optional<Track> track(::Window w) {
-    std::lock_guard lock(mutex_);
-    auto it = tracks_.find(w);
-    if (it == tracks_.end()) return std::nullopt;
-    return it->second;
-  }
-
- private:
-  void loop() {
-    int fd = ConnectionNumber(display_);
-    while (!stop_) {
-      while (XPending(display_) > 0) {
-        XEvent e;
-        XNextEvent(display_, &e);
-        handle(e);
-      }
-      pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, 20);
-    }
-  }
-
-  void handle(const XEvent& e) {
-    std::lock_guard lock(mutex_);
-    switch (e.type) {
-      case CreateNotify: {
-        if (e.xcreatewindow.parent != root_ || e.xcreatewindow.override_redirect) return;
-        ::Window w = e.xcreatewindow.window;
-        XSelectInput(display_, w, StructureNotifyMask);
-        Track& t = tracks_[w];
-        t.parent = root_;
-        t.rect = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
-        // Whatever changed before the selection took effect is read back.
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(display_, w, &a)) {
-          t.rect = {a.x, a.y, a.width, a.height};
-          t.mapped_before_watched = a.map_state != IsUnmapped;
-        }
-        return;
-      }
-      case ConfigureNotify: {
-        auto it = tracks_.find(e.xconfigure.window);
-        if (it != tracks_.end()) {
-          it->second.rect = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-        }
-        return;
-      }
-      case ReparentNotify: {
-        auto it = tracks_.find(e.xreparent.window);
-        if (it != tracks_.end()) {
-          it->second.parent = e.xreparent.parent;
-          it->second.rect.x = e.xreparent.x;
-          it->second.rect.y = e.xreparent.y;
-        }
-        return;
-      }
-      case MapNotify: {
-        // A top-level window's map is always reported through the root, even
-        // when it happens before this watcher selected the window itself (as
-        // on a busy machine); a window inside a frame only through its own
-        // selection. Count exactly one copy of each.
-        auto it = tracks_.find(e.xmap.window);
-        if (it == tracks_.end()) return;
-        Track& t = it->second;
-        if ((e.xmap.event == root_) != (t.parent == root_)) return;
-        if (t.maps++ == 0) {
-          t.at_first_map = t.rect;
-          for (auto& [id, child] : tracks_) {
-            if (child.parent == e.xmap.window) t.children_at_first_map[id] = child.rect;
-          }
-        }
-        return;
-      }
-      case UnmapNotify: {
-        auto it = tracks_.find(e.xunmap.window);
-        if (it == tracks_.end()) return;
-        if ((e.xunmap.event == root_) != (it->second.parent == root_)) return;
-        ++it->second.unmaps;
-        return;
-      }
-      default:
-        return;
-    }
-  }
-
-  Display* display_ = nullptr;
-  ::Window root_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<::Window, Track> tracks_;
-};
-
-// The window as a person sees it: its frame and its client area.
-struct Seen {
-  ::Window frame = 0;
-  Rect frame_rect;   // absolute
-  Rect client_rect;  // absolute
-};
-
-Seen look(Display* d, ::Window client) {
-  Seen s;
-  XSync(d, False);
-  // The frame is the root's child that holds the client.
-  ::Window root = DefaultRootWindow(d);
-  for (::Window w = client;;) {
-    ::Window r, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &r, &parent, &children, &n)) break;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) {
-      s.frame = w;
-      break;
-    }
-    w = parent;
-  }
-  auto rect_of = [&](::Window w) {
-    XWindowAttributes a{};
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    ::Window child;
-    XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &child);
-    r.width = a.width;
-    r.height = a.height;
-    return r;
-  };
-  s.client_rect = rect_of(client);
-  s.frame_rect = rect_of(s.frame);
-  return s;
-}
-
-struct Extents {
-  int left = 0, right = 0, top = 0, bottom = 0;
-};
-
-Extents frame_extents(Display* d, ::Window client) {
-  auto v = cardinals(d, client, "_NET_FRAME_EXTENTS");
-  if (v.size() != 4) return {};
-  return {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
-}
 
 // Where the fit must put a window of the given client size and frame in a
 // work area: the frame within 90 % of the area and `margin` from its edges,
@@ -543,21 +58,6 @@ Rect fitted(Rect area, int client_w, int client_h, Extents f, int margin) {
 
 Rect frame_corner_and_client_size(const Seen& s) {
   return {s.frame_rect.x, s.frame_rect.y, s.client_rect.width, s.client_rect.height};
-}
-
-// The minimum size that the window's size hints ask the manager to keep.
-struct MinSize {
-  int width = 0, height = 0;
-  bool operator==(const MinSize&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const MinSize& m) { return os << m.width << "x" << m.height; }
-
-std::optional<MinSize> min_size(Display* d, ::Window client) {
-  XSizeHints hints{};
-  long supplied = 0;
-  if (!XGetWMNormalHints(d, client, &hints, &supplied) || (hints.flags & PMinSize) == 0) return std::nullopt;
-  return MinSize{hints.min_width, hints.min_height};
 }
 
 const Rect kFirst{0, 0, kFirstWidth, kFirstHeight};
@@ -599,6 +99,20 @@ const Layout kLayouts[] = {
      {1368, 100, 1920, 980},
      1260,
      600},
+    // The user has switched to the second desktop of two. A bar kept on the
+    // first one is hidden here, and the manager leaves its band out of the
+    // first desktop's work area only; its margin it keeps on both. The fit
+    // uses the current desktop's area: the margin, and nothing for the bar.
+    {"primary_at_the_origin_on_the_second_desktop_beside_a_bar_left_on_the_first",
+     {.second_mode = "1920x1080",
+      .panels = {{kFirst, Edge::Bottom, 40, 0u}},
+      .manager_top_margin = 60,
+      .desktops = 2,
+      .current_desktop = 1},
+     {0, 60, 1368, 708},
+     {1368, 60, 1920, 1020},
+     1260,
+     620},
 };
 
 class FitWindow : public ::testing::Test {
@@ -610,6 +124,7 @@ class FitWindow : public ::testing::Test {
     desktop_ = std::make_unique<Desktop>(screens);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());
+    ASSERT_TRUE(watcher_->running()) << "the X server does not record events (RECORD)";
     x_ = std::make_unique<X11>(desktop_->display());
     pings_ = XOpenDisplay(desktop_->display().c_str());
     ASSERT_NE(pings_, nullptr);
@@ -662,16 +177,8 @@ class FitWindow : public ::testing::Test {
     const ::Window root = DefaultRootWindow(d);
     const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
     const long stamp = ++ping_stamp_;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = client;
-    e.xclient.message_type = protocols;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(ping);
-    e.xclient.data.l[1] = stamp;
-    e.xclient.data.l[2] = static_cast<long>(client);
-    XSendEvent(d, client, False, NoEventMask, &e);
-    XFlush(d);
+    send_client_message(d, client, NoEventMask, client, "WM_PROTOCOLS",
+                        {static_cast<long>(ping), stamp, static_cast<long>(client)});
     // The answer goes to the root window, where this connection listens.
     bool answered = wait_until([&] {
       while (XPending(d) > 0) {
@@ -753,17 +260,10 @@ class FitWindow : public ::testing::Test {
   // its title bar's buttons do.
   void add_state(::Window client, const char* state, const char* other_state = nullptr) {
     Display* d = x_->display();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = client;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
-    if (other_state != nullptr) e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, other_state, False));
-    e.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d, False);
+    const long other = other_state != nullptr ? static_cast<long>(XInternAtom(d, other_state, False)) : 0;
+    send_client_message(d, DefaultRootWindow(d), SubstructureRedirectMask | SubstructureNotifyMask, client,
+                        "_NET_WM_STATE",
+                        {1 /* add */, static_cast<long>(XInternAtom(d, state, False)), other, 1 /* from an application */});
   }
   bool has_state(::Window client, const char* state) {
     Display* d = x_->display();
@@ -822,8 +322,8 @@ TEST_P(FitWindowOnLayout, ShownOnceOnThePrimaryFittedThenKeptFittedAcrossMonitor
   EXPECT_EQ(frame_track->children_at_first_map[client].width, first.width);
   EXPECT_EQ(frame_track->children_at_first_map[client].height, first.height);
   auto client_track = watcher_->track(client);
-  ASSERT_TRUE(client_track);
-  EXPECT_FALSE(client_track->mapped_before_watched);
+  ASSERT_TRUE(client_track) << "the client was not watched from its creation";
+  EXPECT_EQ(client_track->maps, 1);
 
   // The user makes it larger than a fit would, then drags it within the
   // monitor: no refit, so size and place stay as the user left them.

@@ -307,24 +307,41 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
   return env;
 }
 
-PrivateDisplay::PrivateDisplay() {
+std::string spawn_x_server(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                           pid_t& pid, std::chrono::milliseconds timeout) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
   // Well above 3, so that the child's dup2 onto 3 is a real copy.
   int write_end = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
   close(fds[1]);
-  // Through setpriv, so that the server ends with this test process.
-  pid_ = spawn_helper({"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten",
-                       "tcp", "-screen", "0", "1920x1080x24"},
-                      environment_on(""), "/dev/null", write_end);
+  pid = spawn_helper(std::move(args), std::move(env), output, write_end);
   close(write_end);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
   char c;
-  const int timeout_ms = static_cast<int>(patient(20s).count());
-  while (pid_ > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  const int timeout_ms = static_cast<int>(patient(timeout).count());
+  while (pid > 0 && poll(&p, 1, timeout_ms) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (!number.empty()) name_ = ":" + number;
+  return number.empty() ? std::string() : ":" + number;
+}
+
+void send_client_message(Display* d, ::Window target, long mask, ::Window window, const char* type,
+                         std::initializer_list<long> data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  std::copy_n(data.begin(), std::min<size_t>(data.size(), 5), e.xclient.data.l);
+  XSendEvent(d, target, False, mask, &e);
+  XSync(d, False);
+}
+
+PrivateDisplay::PrivateDisplay() {
+  // Through setpriv, so that the server ends with this test process.
+  name_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp",
+                          "-screen", "0", "1920x1080x24"},
+                         environment_on(""), "/dev/null", pid_, 20s);
 }
 
 PrivateDisplay::~PrivateDisplay() {
@@ -435,15 +452,8 @@ void X11::resize(::Window w, unsigned width, unsigned height) {
 }
 
 void X11::request_close(::Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, w, False, NoEventMask, &e);
-  XFlush(display_);
+  send_client_message(display_, w, NoEventMask, w, "WM_PROTOCOLS",
+                      {static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False)), CurrentTime});
 }
 
 unsigned long X11::pixel(::Window w, int x, int y) {

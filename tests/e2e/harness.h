@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,18 @@ void stop_helper(pid_t& pid);
 // This process's environment with the given entries added or replaced, as
 // "NAME=value" entries for spawn_helper.
 std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& entries);
+// Starts an X server as spawn_helper does, `args` including "-displayfd 3"
+// (the server takes a free display number and writes it there), and sets
+// `pid`. Returns ":N" once the server has said which, or empty when it does
+// not within the time (a base time, stretched).
+std::string spawn_x_server(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                           pid_t& pid, std::chrono::milliseconds timeout);
+
+// Sends a 32-bit client message of the given type about `window` to the
+// window `target`, for the clients that selected `mask` there (NoEventMask:
+// its owner), and waits until the server has it.
+void send_client_message(Display* d, ::Window target, long mask, ::Window window, const char* type,
+                         std::initializer_list<long> data);
 
 struct ProgramOptions {
   std::string executable = probe_path();

@@ -218,12 +218,10 @@ class GtkApplication final : public Application, public App {
   WebKitUserContentManager* content_manager() {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     // Only the program's own documents get the bridge and the plug-ins' scripts.
-    const std::string own_address_pattern = std::string(kOrigin) + "/*";
-    const gchar* const own_pages[] = {own_address_pattern.c_str(), nullptr};
     auto add = [&](const std::string& source) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, gtk::own_page_patterns(), nullptr);
       webkit_user_content_manager_add_script(ucm, script);
       webkit_user_script_unref(script);
     };
@@ -306,13 +304,8 @@ class GtkApplication final : public Application, public App {
     std::vector<WebKitScriptMessageReply*> held;
 
     // Whether the view shows the program's own page, which is what sent a
-    // message: the engine does not tell which frame sent it, but frames
-    // carry no bridge and no key, and the main frame never leaves the own
-    // origin.
-    bool shows_own_address() const {
-      const gchar* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-      return uri != nullptr && is_own_address(uri);
-    }
+    // message.
+    bool shows_own_address() const { return view != nullptr && gtk::shows_own_page(view); }
 
     // Holding the reply keeps the caller's promise unsettled, which is all
     // a caller without the key may learn. Past the bound the reply is not

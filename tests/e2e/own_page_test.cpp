@@ -396,11 +396,13 @@ TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdde
     std::vector<Json> about_tasks;
     for (;;) {
       Json d = decision([&](const std::string& uri) { return uri == kTasks || uri == kSettings; });
-      if (d.empty() || d["uri"] == kSettings) {
+      if (d.empty()) break;  // none came: the test has failed
+      if (d["uri"] == kSettings) {
         EXPECT_EQ(d["decided_by"], "shell") << d;
         break;
       }
       about_tasks.push_back(d);
+      if (d["decided_by"] != "shell") break;  // let through: the page is on its way out
     }
     if (row.reaches_the_rule) {
       EXPECT_FALSE(about_tasks.empty()) << "the press followed no link";
@@ -412,6 +414,7 @@ TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdde
     EXPECT_EQ(after["rows"], Json{"Kept Shop"});
     EXPECT_EQ(after["href"], "tovrik://localhost/accounts");
     EXPECT_EQ(after["step"], 0) << "the page was loaded again";
+    if (HasFailure()) return;  // the next rows would start from another page
   }
 
   // The wheel (X buttons 4 to 7) scrolls down and to the right.
@@ -522,7 +525,6 @@ TEST_F(OwnPage, ScriptDialogsAndPrintDrawNothingAndHoldNothing) {
     if (own.x->shown_windows_of(own.program->pid()).size() != 1) shown = "another window opened";
     return done || !shown.empty();
   }, 60s);
-  if (!shown.empty()) own.x->screenshot(own.window, temp_dir() + "/dialogs.png");
   ASSERT_EQ(shown, "");
   ASSERT_TRUE(done) << "the page was held\n" << own.program->standard_output();
 
@@ -539,9 +541,12 @@ TEST_F(OwnPage, ScriptDialogsAndPrintDrawNothingAndHoldNothing) {
     EXPECT_EQ(results[i]["answer"], greeting) << results[i];
   }
 
-  // The page reloads right after its report, though it asks to be kept.
-  EXPECT_EQ(report("reloaded")["step"], 1);
+  EXPECT_EQ(own.x->pixel(own.window, 20, 600), kPanel);
   EXPECT_EQ(own.x->shown_windows_of(own.program->pid()).size(), 1u);
+  // The next click, where the pointer still is, reloads the page, which asks
+  // to be kept.
+  ASSERT_TRUE(own.x->input({"click", "1"}));
+  EXPECT_EQ(report("reloaded")["step"], 1);
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(home), fs::recursive_directory_iterator()), 0)
       << "something was written in the home folder";
 }

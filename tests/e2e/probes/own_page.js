@@ -75,8 +75,11 @@ probe.onLoad(async function (step) {
       ['page print', function () { return window.print(); }],
       ['frame print', function () { return w.print(); }],
     ];
-    // On a real click, which also lets the page ask to be kept when left.
+    // On a real click, which also lets the page ask to be kept when left;
+    // the next click leaves it.
+    var clicks = 0;
     start.addEventListener('click', async function () {
+      if (++clicks > 1) return location.reload();
       var results = [];
       for (var i = 0; i < steps.length; i++) {
         var value = steps[i][1]();
@@ -85,7 +88,6 @@ probe.onLoad(async function (step) {
         results.push({ step: steps[i][0], value: value === undefined ? '<undefined>' : value, answer: answer });
       }
       await __probe.report({ name: 'dialogs', results: results });
-      location.reload();
     });
     await probe.target('start', start);
   }

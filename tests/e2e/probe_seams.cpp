@@ -62,7 +62,6 @@ void download_in_views(const std::string& uri) {
 
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
-
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);

@@ -111,12 +111,10 @@ class GtkApplication final : public Application, public App {
   WebKitUserContentManager* content_manager() {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     // Only the program's own documents get the bridge and the plug-ins' scripts.
-    const std::string own_address_pattern = std::string(kOrigin) + "/*";
-    const gchar* const own_pages[] = {own_address_pattern.c_str(), nullptr};
     auto add = [&](const std::string& source) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, gtk::own_page_patterns(), nullptr);
       webkit_user_content_manager_add_script(ucm, script);
       webkit_user_script_unref(script);
     };

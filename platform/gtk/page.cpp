@@ -10,6 +10,7 @@
 #include "platform/dispatch.h"
 #include "platform/fatal.h"
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/page_guard.h"
 #include "platform/serve.h"
 #include "platform/stack_guard.h"
 #include "platform/task_pool.h"
@@ -182,14 +183,9 @@ class Page {
     return TRUE;
   }
 
-  // Whether the view shows the program's own page, which is what sent a
-  // message: the engine does not tell which frame sent it, but frames
-  // carry no bridge and no key, and the main frame never leaves the own
-  // origin.
-  bool shows_own_address() const {
-    const gchar* uri = webkit_web_view_get_uri(view_);
-    return uri != nullptr && is_own_address(uri);
-  }
+  // Whether the view shows the program's own page, the only one whose
+  // messages the host hears (the own-page rule's address check).
+  bool shows_own_address() const { return shows_own_page(view_); }
 
   // Holding the reply keeps the caller's promise unsettled, which is all
   // a caller without the key may learn. Past the bound the reply is not

@@ -421,6 +421,19 @@ std::vector<::Window> X11::windows_titled(const std::string& title, pid_t pid) {
   return found;
 }
 
+std::vector<::Window> X11::shown_windows_of(pid_t pid) {
+  std::vector<::Window> found;
+  XSync(display_, False);
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) return found;
+  for (unsigned i = 0; i < n; ++i) {
+    if (window_pid(display_, children[i]) == pid && geometry(children[i]).viewable) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 std::optional<::Window> X11::wait_viewable(const std::string& title, pid_t pid, std::chrono::milliseconds timeout) {
   std::optional<::Window> shown;
   wait_until(

@@ -172,6 +172,10 @@ class X11 {
   Display* display() const { return display_; }
   // Top-level windows of a process whose title equals the text.
   std::vector<::Window> windows_titled(const std::string& title, pid_t pid = 0);
+  // The viewable top-level windows of a process, whatever their title: the
+  // program's own window and any dialog or other window it opened (the
+  // root's children, on a display with no window manager, as OwnDisplay's).
+  std::vector<::Window> shown_windows_of(pid_t pid);
   // Waits until such a window is viewable (a base time, stretched).
   std::optional<::Window> wait_viewable(const std::string& title, pid_t pid = 0,
                                         std::chrono::milliseconds timeout = kWait);

@@ -29,10 +29,13 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 // A foreign site on the loopback interface: serves one page, which reports
-// back (POST /report) whether it found the bridge and what its calls got.
+// back (POST /report) whether it found the bridge and the plug-ins' scripts,
+// and what its calls got. Given the bridge key (`needs_key`), it serves the
+// page only once it has the key, and the page posts a message with it
+// straight to the view's script message handler, as the bridge would.
 class ForeignSite {
  public:
-  ForeignSite() {
+  explicit ForeignSite(bool needs_key = false) : needs_key_(needs_key) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -54,6 +57,12 @@ class ForeignSite {
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
+  void give_key(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    key_ = key;
+    changed_.notify_all();
+  }
+
   // Every request line received so far.
   std::vector<std::string> requests() {
     std::lock_guard lock(mutex_);
@@ -70,6 +79,7 @@ class ForeignSite {
  private:
   static constexpr const char* kPage = R"HTML(<!doctype html><title>foreign</title><script>
 (async function () {
+  var key = @KEY@;
   function within(promise) {
     return Promise.race([
       promise.then(function (v) { return { state: 'resolved', value: v }; },
@@ -77,14 +87,29 @@ class ForeignSite {
       new Promise(function (r) { setTimeout(function () { r({ state: 'pending' }); }, 3000); })]);
   }
   var bridge = window.__TOVRIK__;
-  var report = { href: location.href, bridge: typeof bridge };
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers ? handlers.tovrik : undefined;
+  var report = { href: location.href, bridge: typeof bridge, probe: typeof window.__probe,
+    nativeAlert: /\[native code\]/.test(String(window.alert)), channel: typeof channel };
   if (bridge) {
     report.info = await within(bridge.invoke('get_system_info'));
     report.open = await within(bridge.invoke('open_browser', { url: location.origin + '/opened' }));
   }
+  if (channel && key) {
+    report.keyed = await within(channel.postMessage(key + JSON.stringify({ cmd: 'greet', payload: { name: 'F' } })));
+  }
   fetch('/report', { method: 'POST', body: JSON.stringify(report) });
 })();
 </script>)HTML";
+
+  // The page, with the key once it is there (a base time, stretched).
+  std::string page(std::unique_lock<std::mutex>& lock) {
+    std::string key = "null";
+    if (needs_key_ && changed_.wait_for(lock, patient(30s), [&] { return key_.has_value(); })) key = Json(*key_).dump();
+    std::string text = kPage;
+    text.replace(text.find("@KEY@"), 5, key);
+    return text;
+  }
 
   void serve() {
     // Bounded: at most 64 connections, each read for at most 5 s.
@@ -119,13 +144,13 @@ class ForeignSite {
     std::string line = request.substr(0, request.find("\r\n"));
     std::string body = "";
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       requests_.push_back(line);
       if (line.starts_with("POST /report ")) {
         reports_.push_back(Json::parse(request.substr(header_end + 4), nullptr, false));
         changed_.notify_all();
       } else if (line.starts_with("GET /x.html ")) {
-        body = kPage;
+        body = page(lock);
       }
     }
     std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
@@ -133,6 +158,8 @@ class ForeignSite {
     (void)!write(connection, response.data(), response.size());
   }
 
+  const bool needs_key_;
+  std::optional<std::string> key_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_ = false;
@@ -208,6 +235,31 @@ TEST_F(OwnPage, AScriptNavigationToAForeignPageLeavesThePageAndTheBridgeToItself
   EXPECT_EQ(after["href"], kRoot);
   EXPECT_EQ(after["step"], 0) << "the page was loaded again";
   EXPECT_EQ(site.requests(), std::vector<std::string>{}) << "the foreign site was asked for something";
+}
+
+// The layers behind the navigation rule, each on its own: the twin lets one
+// navigation to a foreign page past the rule. The page gets neither the
+// bridge nor the plug-ins' scripts (the scripts' allow list), and a message
+// it posts with the right key straight to the view's handler gets no answer
+// (the host's check of the page's address).
+TEST_F(OwnPage, AForeignPageLetPastTheNavigationRuleGetsNoScriptAndIsNotHeard) {
+  ForeignSite site(/*needs_key=*/true);
+  const std::string foreign = site.url("/x.html");
+  start("navigate", foreign, {{"TOVRIK_PROBE_LET_THROUGH", foreign}});
+  site.give_key(report("bridge key")["key"]);
+
+  Json let = decision([&](const std::string& uri) { return uri == foreign; });
+  ASSERT_EQ(let["decided_by"], "engine") << let;
+  auto seen = site.report(30s);
+  ASSERT_TRUE(seen) << "the foreign page never reported\n" << testing::PrintToString(site.requests()) << "\n"
+                    << own.program->standard_output();
+  EXPECT_EQ((*seen)["href"], foreign);
+  EXPECT_EQ((*seen)["bridge"], "undefined") << *seen;
+  EXPECT_EQ((*seen)["probe"], "undefined") << *seen;
+  EXPECT_EQ((*seen)["nativeAlert"], true) << "the dialog plug-in's script ran: " << *seen;
+  // The view's script message handler is there for any page it shows.
+  ASSERT_EQ((*seen)["channel"], "object") << *seen;
+  EXPECT_EQ((*seen)["keyed"], (Json{{"state", "pending"}})) << *seen;
 }
 
 // Whether the drag source has written a line that starts with `text`.
@@ -295,30 +347,81 @@ TEST_P(DroppedLink, LeavesTheWindowOnTheProgramsPage) {
 INSTANTIATE_TEST_SUITE_P(Drops, DroppedLink, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "TakenByTheWindow" : "LeftToTheWebView"; });
 
-TEST_F(OwnPage, CtrlClickAndMiddleClickOnAMenuItemKeepTheAccountJustAdded) {
+// Each row presses on the menu item of the tasks page, over the accounts page
+// with an account just added. A link followed with a modifier or the middle
+// button reaches the shell's rule as a navigation, which it refuses; the side
+// buttons, which the engine would follow as a plain click, never reach the
+// page. The Super key is no row: the engine does not report it, so the page
+// sees a plain click and its own router moves to the tasks page, as for any
+// click. Then the wheel still scrolls.
+TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdded) {
   start("clicks");
   Json tasks = report("tasks");
+  Json settings = report("settings");
+  Json scroller = report("scroller");
   Json logo = report("logo");
-  const std::string x = std::to_string(tasks["x"].get<int>()), y = std::to_string(tasks["y"].get<int>());
   const std::string window = std::to_string(own.window);
-  auto is_tasks = [](const std::string& uri) { return uri == "tovrik://localhost/tasks"; };
+  auto at = [&](const Json& target) {
+    return std::vector<std::string>{"mousemove", "--window", window, "--sync", std::to_string(target["x"].get<int>()),
+                                    std::to_string(target["y"].get<int>())};
+  };
+  auto then = [](std::vector<std::string> first, const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+  };
+  const std::string kTasks = "tovrik://localhost/tasks", kSettings = "tovrik://localhost/settings";
 
   const struct {
     const char* name;
-    std::vector<std::string> input;
-  } clicks[] = {
-      {"ctrl+click", {"mousemove", "--window", window, "--sync", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"}},
-      {"middle click", {"mousemove", "--window", window, "--sync", x, y, "click", "2"}},
+    std::vector<std::string> press;
+    bool reaches_the_rule;  // as a navigation
+  } rows[] = {
+      {"ctrl+click", {"keydown", "ctrl", "click", "1", "keyup", "ctrl"}, true},
+      {"shift+click", {"keydown", "shift", "click", "1", "keyup", "shift"}, true},
+      {"alt+click", {"keydown", "alt", "click", "1", "keyup", "alt"}, true},
+      // X puts Meta on Alt's modifier, and xdotool holds Shift to reach it:
+      // the engine reports Shift and Alt.
+      {"meta+click", {"keydown", "meta", "click", "1", "keyup", "meta"}, true},
+      {"middle click", {"click", "2"}, true},
+      {"back button", {"click", "8"}, false},
+      {"forward button", {"click", "9"}, false},
   };
-  for (const auto& click : clicks) {
-    SCOPED_TRACE(click.name);
-    ASSERT_TRUE(own.x->input(click.input));
-    Json refused = decision(is_tasks);
-    EXPECT_EQ(refused["decided_by"], "shell") << refused;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(own.x->input(then(at(tasks), row.press)));
+    // A middle click on another item: its refused decision comes after any
+    // that the row's press set off.
+    ASSERT_TRUE(own.x->input(then(at(settings), {"click", "2"})));
+    std::vector<Json> about_tasks;
+    for (;;) {
+      Json d = decision([&](const std::string& uri) { return uri == kTasks || uri == kSettings; });
+      if (d.empty()) break;  // none came: the test has failed
+      if (d["uri"] == kSettings) {
+        EXPECT_EQ(d["decided_by"], "shell") << d;
+        break;
+      }
+      about_tasks.push_back(d);
+      if (d["decided_by"] != "shell") break;  // let through: the page is on its way out
+    }
+    if (row.reaches_the_rule) {
+      EXPECT_FALSE(about_tasks.empty()) << "the press followed no link";
+    } else {
+      EXPECT_EQ(about_tasks, std::vector<Json>{}) << "the press followed the link";
+    }
+    for (const Json& d : about_tasks) EXPECT_EQ(d["decided_by"], "shell") << d;
     Json after = witness(logo);
     EXPECT_EQ(after["rows"], Json{"Kept Shop"});
     EXPECT_EQ(after["href"], "tovrik://localhost/accounts");
     EXPECT_EQ(after["step"], 0) << "the page was loaded again";
+    if (HasFailure()) return;  // the next rows would start from another page
+  }
+
+  // The wheel (X buttons 4 to 7) scrolls down and to the right.
+  ASSERT_TRUE(own.x->input(then(at(scroller), {"click", "5", "click", "7"})));
+  for (;;) {
+    auto scrolled = own.program->report_named("scrolled");
+    ASSERT_TRUE(scrolled) << "the wheel did not scroll\n" << own.program->standard_output();
+    if ((*scrolled)["top"] > 0 && (*scrolled)["left"] > 0) break;
   }
 }
 
@@ -385,6 +488,63 @@ TEST_F(OwnPage, DownloadsWriteNothingAndReplaceNothing) {
   EXPECT_EQ(named, std::vector<std::string>{(home / "Downloads" / "important.txt").string()});
   EXPECT_EQ(read_text(home / "Downloads" / "important.txt"), kept);
   EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 1);
+}
+
+// Script dialogs and print, from a frame without an address (where the dialog
+// plug-in's page script does not run) and from the page: nothing is drawn
+// over the page, no window opens, the page's script goes on at once (a
+// bridge call right after each is answered), confirm and prompt answer as
+// cancelled, and nothing is written in the home folder. A page that asks to
+// be kept when it is left is left all the same.
+TEST_F(OwnPage, ScriptDialogsAndPrintDrawNothingAndHoldNothing) {
+  const fs::path home = temp_dir(), elsewhere = temp_dir();
+  start("dialogs", "",
+        {{"HOME", home.string()},
+         {"XDG_CONFIG_HOME", (elsewhere / "config").string()},
+         {"XDG_DATA_HOME", (elsewhere / "data").string()},
+         {"XDG_CACHE_HOME", (elsewhere / "cache").string()}});
+  Json button = report("start");
+  // The side panel's colour: the engine's own dialog dims the whole view.
+  constexpr unsigned long kPanel = 0xF8F9FA;
+  ASSERT_EQ(own.x->wait_pixel(own.window, 20, 600, kPanel), kPanel);
+  ASSERT_TRUE(own.x->click(own.window, button["x"].get<int>(), button["y"].get<int>()));
+
+  // Until the page has gone through every step, or something shows instead.
+  std::optional<Json> done;
+  std::string shown;
+  wait_until([&] {
+    while (auto r = own.program->next_report(0ms)) {
+      if ((*r)["name"] == "dialogs") done = r;
+      if ((*r)["name"] == "error") shown = "the probe failed: " + r->dump();
+    }
+    if (own.x->pixel(own.window, 20, 600) != kPanel) shown = "something is drawn over the page";
+    if (own.x->shown_windows_of(own.program->pid()).size() != 1) shown = "another window opened";
+    return done || !shown.empty();
+  }, 60s);
+  ASSERT_EQ(shown, "");
+  ASSERT_TRUE(done) << "the page was held\n" << own.program->standard_output();
+
+  const Json greeting = "Hello, after! Welcome to Tovrik Desktop.";
+  const Json expected[][2] = {
+      {"frame alert", "<undefined>"}, {"frame confirm", false}, {"frame prompt", nullptr},
+      {"page prompt", nullptr},       {"page print", "<undefined>"}, {"frame print", "<undefined>"},
+  };
+  const Json& results = (*done)["results"];
+  ASSERT_EQ(results.size(), std::size(expected)) << results;
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(results[i]["step"], expected[i][0]);
+    EXPECT_EQ(results[i]["value"], expected[i][1]) << results[i];
+    EXPECT_EQ(results[i]["answer"], greeting) << results[i];
+  }
+
+  EXPECT_EQ(own.x->pixel(own.window, 20, 600), kPanel);
+  EXPECT_EQ(own.x->shown_windows_of(own.program->pid()).size(), 1u);
+  // The next click, where the pointer still is, reloads the page, which asks
+  // to be kept.
+  ASSERT_TRUE(own.x->input({"click", "1"}));
+  EXPECT_EQ(report("reloaded")["step"], 1);
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(home), fs::recursive_directory_iterator()), 0)
+      << "something was written in the home folder";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 //   TOVRIK_PROBE_WATCH        report the web view's policy decisions and downloads
 //                             (see watch_view below)
 //   TOVRIK_PROBE_NO_DRAG_DROP the window record's dragDropEnabled set to false
+//   TOVRIK_PROBE_LET_THROUGH  let the first navigation to this address past the
+//                             shell's rule, and report the bridge key
+//                             (see let_one_through below)
 // When a web view's web process ends, the twin prints the report
 // {"name":"web process ended","reason":...}, after the shell has seen to its
 // page; the reason is "crashed", "exceeded the memory limit" or "ended by the
@@ -44,11 +47,28 @@
 namespace tovrik::lib::seams {
 namespace {
 
+// The web views of the program's windows.
+std::vector<WebKitWebView*> web_views() {
+  std::vector<WebKitWebView*> views;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) views.push_back(WEBKIT_WEB_VIEW(child));
+  }
+  g_list_free(windows);
+  return views;
+}
+
+void download_in_views(const std::string& uri) {
+  for (WebKitWebView* view : web_views()) g_object_unref(webkit_web_view_download_uri(view, uri.c_str()));
+}
+
+void end_web_processes() {
+  for (WebKitWebView* view : web_views()) webkit_web_view_terminate_web_process(view);
+}
+
 // "__probe_report" prints its `data` as one line "PROBE <json>" on standard
 // output; everything else goes to the program's own handler.
-void download_in_views(const std::string& uri);
-void end_web_processes();
-
 bool probe_handler(platform::Invoke& call) {
   if (call.command == "__probe_report") {
     const auto* body = std::get_if<platform::Arguments>(&call.body);
@@ -140,6 +160,48 @@ gboolean on_decision_left_to_engine(WebKitWebView*, WebKitPolicyDecision*, WebKi
   return FALSE;
 }
 
+// TOVRIK_PROBE_LET_THROUGH: the first navigation to this address is left to
+// the engine, so that the layers behind the navigation rule (the scripts'
+// allow list, the host's check of the page's address) meet a foreign page.
+// Every handler of that one emission is blocked, the shell's among them, and
+// unblocked once it is over; the watch's report of it says "engine".
+std::string g_let_through;
+
+// GLib matches handlers only by their function, closure or data: the shell's
+// and the twin's are all connected with no data.
+constexpr auto kEveryHandler = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+
+gboolean unblock_decisions(gpointer view) {
+  g_signal_handlers_unblock_matched(view, kEveryHandler, g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                                    nullptr, nullptr, nullptr);
+  g_object_unref(view);
+  return G_SOURCE_REMOVE;
+}
+
+// Installed after the watch's hook, so the watch's report of this decision,
+// if any, is the last one.
+gboolean let_one_through(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer) {
+  if (count < 3 || static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2])) !=
+                       WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    return TRUE;
+  }
+  auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (g_let_through != webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))) return TRUE;
+  auto* view = static_cast<WebKitWebView*>(g_value_get_object(&values[0]));
+  g_signal_handlers_block_matched(view, kEveryHandler, hint->signal_id, 0, nullptr, nullptr, nullptr);
+  g_idle_add_full(G_PRIORITY_HIGH, &unblock_decisions, g_object_ref(view), nullptr);
+  if (!g_decisions.empty()) g_decisions.back()["decided_by"] = "engine";
+  return FALSE;  // once
+}
+
+gboolean let_through(gpointer) {
+  g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, &let_one_through, nullptr,
+                             nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 // Downloads: how each one ended ("failed" comes before "finished" when it
 // did not succeed), and where it was to be written.
 void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
@@ -167,14 +229,9 @@ gboolean on_download_started(GSignalInvocationHint*, guint count, const GValue* 
 }
 
 gboolean watch_views(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
-    auto* view = WEBKIT_WEB_VIEW(child);
+  for (WebKitWebView* view : web_views()) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decision_left_to_engine), nullptr);
   }
-  g_list_free(windows);
   g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, &on_decision_emitted, nullptr,
                              nullptr);
   g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0, &on_download_started,
@@ -199,42 +256,14 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   return TRUE;
 }
 
-void download_in_views(const std::string& uri) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
-      g_object_unref(webkit_web_view_download_uri(WEBKIT_WEB_VIEW(child), uri.c_str()));
-    }
-  }
-  g_list_free(windows);
-}
-
 gboolean add_bare_handler(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
-    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
+  for (WebKitWebView* view : web_views()) {
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
     g_signal_connect(ucm, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
   }
-  g_list_free(windows);
   return G_SOURCE_REMOVE;
 }
-
-// Each web view that a top-level window of the program holds.
-template <typename F>
-void each_view(F f) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) f(WEBKIT_WEB_VIEW(child));
-  }
-  g_list_free(windows);
-}
-
-void end_web_processes() { each_view(&webkit_web_view_terminate_web_process); }
 
 // Runs after the shell's own handler, which was connected when the view was made.
 void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -245,14 +274,9 @@ void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reas
 }
 
 gboolean watch_web_processes(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
-      g_signal_connect(child, "web-process-terminated", G_CALLBACK(on_web_process_ended), nullptr);
-    }
+  for (WebKitWebView* view : web_views()) {
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_ended), nullptr);
   }
-  g_list_free(windows);
   return G_SOURCE_REMOVE;
 }
 
@@ -284,6 +308,13 @@ void extend_builder(platform::Builder& builder) {
   // After the windows exist (they are made at the loop's first, higher-priority idle).
   if (std::getenv("TOVRIK_PROBE_BARE") != nullptr) g_idle_add(&add_bare_handler, nullptr);
   if (std::getenv("TOVRIK_PROBE_WATCH") != nullptr) g_idle_add(&watch_views, nullptr);
+  if (const char* address = std::getenv("TOVRIK_PROBE_LET_THROUGH")) {
+    // The foreign page gets the key from the test, to post a message as the
+    // bridge would.
+    g_let_through = address;
+    report_line({{"name", "bridge key"}, {"key", builder.bridge_key()}});
+    g_idle_add(&let_through, nullptr);  // after watch_views
+  }
   g_idle_add(&watch_web_processes, nullptr);
   if (const char* failure = std::getenv("TOVRIK_PROBE_FAIL_SETUP")) {
     std::string text = failure;

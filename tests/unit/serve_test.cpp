@@ -156,8 +156,15 @@ TEST(Serve, OwnAddressesAreTheOriginFollowedByASlash) {
       {"tovrik://localhost//evil.example/", true},  // a path on our host
       {"tovrik://localhost", false},
       {"tovrik://localhost.evil.example/", false},
+      {"tovrik://localhost.example/", false},
+      {"tovrik://localhosx/", false},  // the host's length, its last letter changed
+      {"tovrik://localhos/", false},   // one letter short
+      {"tovrik://Localhost/", false},  // the web view writes the host in lower case
       {"tovrik://localhost:8080/", false},
+      {"tovrik://localhost:/", false},
       {"tovrik://localhost@evil.example/", false},
+      {"tovrik://user@localhost/", false},
+      {"tovrik://localhost\\evil.example/", false},
       {"tovrik://evil.example/", false},
       {"http://127.0.0.1:8080/x.html", false},
       {"https://localhost/", false},

@@ -11,7 +11,6 @@
 #include "platform/fatal.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/page_guard.h"
-#include "platform/serve.h"
 #include "platform/stack_guard.h"
 #include "platform/task_pool.h"
 

@@ -104,9 +104,10 @@ std::atomic<int> g_starts{0};
 std::atomic<Gate*> g_hold_starts{nullptr};  // when set, worker starts wait for it
 Gate* g_hold_spawner = nullptr;             // when set, the spawner's thread waits for it before its work
 // Worker threads alive, counted from the start asked of the thread starter
-// to the end of the thread's entry; never reset, since a thread of an ended
-// pool may still be on its way out.
-Counter g_workers;
+// to the end of the thread's entry. A worker counts itself out just after
+// its pool has let it go, so the count is never reset, and never destroyed:
+// the last test's workers may still be on their way out as the process ends.
+Counter& g_workers = *new Counter;
 
 struct Entry {
   void* (*entry)(void*);

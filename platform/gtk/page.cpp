@@ -1,5 +1,6 @@
 #include "platform/gtk/page.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/fatal.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/page_guard.h"
+#include "platform/reload_rule.h"
 #include "platform/stack_guard.h"
 #include "platform/task_pool.h"
 
@@ -21,10 +23,6 @@ namespace {
 // costs WebKit's reply record, a few hundred bytes in this process and a
 // pending promise in the page; no page of ours makes any such call.
 constexpr size_t kHeldPerPage = 4096;
-
-// A web process that ends again this soon after its page was loaded again
-// would only end the same way once more: the page is then left blank.
-constexpr gint64 kReloadGuard = 10 * G_USEC_PER_SEC;
 
 // The last id drawn, for the pages of every view: a task's owner names one
 // page of the process. Only the user-interface thread draws ids.
@@ -99,8 +97,15 @@ bool may_hold_key(JSCValue* text, const std::string& key) {
   return starts;
 }
 
-const char* how_it_ended(WebKitWebProcessTerminationReason reason) {
-  return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded the memory limit" : "crashed";
+WebProcessEnd how_it_ended(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return WebProcessEnd::exceeded_memory_limit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return WebProcessEnd::asked_for;
+    default:
+      return WebProcessEnd::crashed;
+  }
 }
 
 // The calls that the view's current page made and that were dropped
@@ -147,8 +152,7 @@ class Page {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
     auto* page = static_cast<Page*>(self);
     page->gone();
-    // When the program ends the web process, what follows is its own doing.
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) page->load_again(reason);
+    page->load_again(how_it_ended(reason));
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -211,20 +215,13 @@ class Page {
   }
 
   // After its web process ends the view stays blank until something loads
-  // it: the page comes back where it was, unless the shell loaded it again
-  // less than 10 s before, so that a page that always crashes is not loaded
-  // over and over; nothing loads it after that.
-  void load_again(WebKitWebProcessTerminationReason reason) {
-    const gint64 now = g_get_monotonic_time();
-    if (reloaded_at_ && now - *reloaded_at_ < kReloadGuard) {
-      write_stderr(std::string("The window's page stopped again because its web process ") + how_it_ended(reason) +
-                   " less than 10 seconds after it was reloaded; it is not reloaded again, and the window stays"
-                   " blank until it is closed\n");
-      return;
-    }
+  // it: the reload rule says whether the shell does.
+  void load_again(WebProcessEnd how) {
+    const auto now = std::chrono::steady_clock::now();
     const std::string address = shows_own_address() ? webkit_web_view_get_uri(view_) : start_address_;
-    write_stderr(std::string("The window's page stopped because its web process ") + how_it_ended(reason) +
-                 "; reloading " + address + "\n");
+    const AfterWebProcessEnd after = after_web_process_end(reloaded_at_, now, how, address);
+    write_stderr(after.report);
+    if (!after.reload) return;
     reloaded_at_ = now;
     webkit_web_view_load_uri(view_, address.c_str());
   }
@@ -237,7 +234,7 @@ class Page {
   const PageCallHandler handle_;
   std::uint64_t id_;
   std::vector<WebKitScriptMessageReply*> held_;
-  std::optional<gint64> reloaded_at_;  // when the shell last loaded the page again (monotonic)
+  std::optional<std::chrono::steady_clock::time_point> reloaded_at_;  // when the shell last loaded the page again
 };
 
 }  // namespace

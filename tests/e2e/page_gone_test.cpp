@@ -279,8 +279,9 @@ TEST(PageReload, AKilledWebProcessBringsThePageBackWhereItWas) {
 }
 
 // A page whose web process keeps ending is not loaded over and over: an end
-// within 10 s of a reload leaves the window blank, and it still closes as
-// usual. An end later than that is another fault, and the page comes back.
+// right after the reload leaves the window blank, and it still closes as
+// usual. Where the 10 s span ends is the reload rule's unit table's matter;
+// this test shows that the window follows the rule.
 TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
   X11 x;
   Program program({.probe_script = "page_reload.js"});
@@ -288,32 +289,30 @@ TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
   ASSERT_TRUE(window) << program.standard_error();
   ASSERT_TRUE(program.report_named("hidden")) << program.standard_error();
 
-  // Kills the web process and waits for the page to be shown again.
-  auto kill_and_see_it_back = [&] {
-    EXPECT_EQ(kill_web_processes(program.pid()), 1u);
-    auto back = program.report_named("shown");
-    EXPECT_TRUE(back) << program.standard_error();
-    if (back) {
-      EXPECT_EQ((*back)["path"], "/accounts");
-    }
-    return back.has_value();
-  };
-  ASSERT_TRUE(kill_and_see_it_back());
-  // The reload was asked for before its page was seen, so ten seconds from
-  // now are more than ten after it: an end then is a fault of its own.
-  std::this_thread::sleep_for(10s);
-  const auto second_kill = std::chrono::steady_clock::now();
-  ASSERT_TRUE(kill_and_see_it_back());
-  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 2u) << program.standard_error();
+  // The program sees each end after its kill, so the span it measures from
+  // the reload to the second end is shorter than the test's from the first
+  // kill on: only a machine that slow may see the page loaded again.
+  const auto first_kill = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill_web_processes(program.pid()), 1u);
+  auto back = program.report_named("shown");
+  ASSERT_TRUE(back) << program.standard_error();
+  EXPECT_EQ((*back)["path"], "/accounts");
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading + kAccounts), 1u) << program.standard_error();
 
   const std::vector<pid_t> ended = web_processes(program.pid());
   ASSERT_EQ(kill_web_processes(program.pid()), 1u);
-  if (std::chrono::steady_clock::now() - second_kill >= 10s) GTEST_SKIP() << "the reload took 10 s or more";
-  ASSERT_TRUE(wait_until([&] { return lines_starting(program.standard_error(), kLeftBlank) == 1; }))
-      << program.standard_error();
+  ASSERT_TRUE(wait_until([&] {
+    const std::string text = program.standard_error();
+    return lines_starting(text, kLeftBlank) == 1 || lines_starting(text, kReloading) == 2;
+  })) << program.standard_error();
+  if (lines_starting(program.standard_error(), kReloading) == 2 &&
+      std::chrono::steady_clock::now() - first_kill >= 10s) {
+    GTEST_SKIP() << "the page took 10 s or more to come back";
+  }
+  ASSERT_EQ(lines_starting(program.standard_error(), kLeftBlank), 1u) << program.standard_error();
   // Nothing is loaded after that: no web process starts.
   EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), ended); }, 1s));
-  EXPECT_EQ(lines_starting(program.standard_error(), kReloading), 2u) << program.standard_error();
+  EXPECT_EQ(lines_starting(program.standard_error(), kReloading), 1u) << program.standard_error();
 
   ASSERT_EQ(x.windows_titled("Tovrik Desktop", program.pid()).size(), 1u);
   x.request_close(*window);

@@ -349,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(Drops, DroppedLink, testing::Values(true, false),
 
 // Each row presses on the menu item of the tasks page, over the accounts page
 // with an account just added. A link followed with a modifier or the middle
-// button reaches the shell's rule as a navigation, which it refuses; the side
-// buttons, which the engine would follow as a plain click, never reach the
-// page. The Super key is no row: the engine does not report it, so the page
+// button reaches the shell's rule as a navigation, which it refuses; a right
+// click follows nothing but reaches the page as its own; the side buttons,
+// which the engine would follow as a plain click, never reach the page. The Super key is no row: the engine does not report it, so the page
 // sees a plain click and its own router moves to the tasks page, as for any
 // click. Then the wheel still scrolls.
 TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdded) {
@@ -371,20 +371,25 @@ TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdde
   };
   const std::string kTasks = "tovrik://localhost/tasks", kSettings = "tovrik://localhost/settings";
 
+  using Seen = std::vector<std::string>;
+  const Seen left = {"mousedown 0", "mouseup 0"};
   const struct {
     const char* name;
     std::vector<std::string> press;
     bool reaches_the_rule;  // as a navigation
+    Seen seen;              // by the page on the item, sorted
   } rows[] = {
-      {"ctrl+click", {"keydown", "ctrl", "click", "1", "keyup", "ctrl"}, true},
-      {"shift+click", {"keydown", "shift", "click", "1", "keyup", "shift"}, true},
-      {"alt+click", {"keydown", "alt", "click", "1", "keyup", "alt"}, true},
+      {"ctrl+click", {"keydown", "ctrl", "click", "1", "keyup", "ctrl"}, true, left},
+      {"shift+click", {"keydown", "shift", "click", "1", "keyup", "shift"}, true, left},
+      {"alt+click", {"keydown", "alt", "click", "1", "keyup", "alt"}, true, left},
       // X puts Meta on Alt's modifier, and xdotool holds Shift to reach it:
       // the engine reports Shift and Alt.
-      {"meta+click", {"keydown", "meta", "click", "1", "keyup", "meta"}, true},
-      {"middle click", {"click", "2"}, true},
-      {"back button", {"click", "8"}, false},
-      {"forward button", {"click", "9"}, false},
+      {"meta+click", {"keydown", "meta", "click", "1", "keyup", "meta"}, true, left},
+      {"middle click", {"click", "2"}, true, {"mousedown 1", "mouseup 1"}},
+      // The page's own: it follows no link, and the page hears it.
+      {"right click", {"click", "3"}, false, {"contextmenu 2", "mousedown 2", "mouseup 2"}},
+      {"back button", {"click", "8"}, false, {}},
+      {"forward button", {"click", "9"}, false, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -410,6 +415,7 @@ TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdde
     }
     for (const Json& d : about_tasks) EXPECT_EQ(d["decided_by"], "shell") << d;
     Json after = witness(logo);
+    EXPECT_EQ(after["pressed"], Json(row.seen)) << "what the page saw of the press";
     EXPECT_EQ(after["rows"], Json{"Kept Shop"});
     EXPECT_EQ(after["href"], "tovrik://localhost/accounts");
     EXPECT_EQ(after["step"], 0) << "the page was loaded again";

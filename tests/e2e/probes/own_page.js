@@ -16,10 +16,22 @@ probe.onLoad(async function (step) {
     return Array.prototype.map.call(document.querySelectorAll('.ant-table-tbody tr[data-row-key] td:first-child'),
       function (td) { return td.textContent.trim(); });
   }
+  // What the page saw of the presses on the tasks menu item since the last
+  // witness: each press, release and context menu with its button, sorted
+  // (the order is the engine's). The engine's own context menu would hold
+  // the pointer until dismissed, so the page keeps it from showing.
+  var pressed = [];
+  ['mousedown', 'mouseup', 'contextmenu'].forEach(function (type) {
+    window.addEventListener(type, function (event) {
+      if (!event.target.closest || !event.target.closest('a[href="/tasks"]')) return;
+      pressed.push(type + ' ' + event.button);
+      if (type === 'contextmenu') event.preventDefault();
+    }, true);
+  });
   window.addEventListener('mousedown', function (event) {
     if (!event.target.closest || !event.target.closest('.app-logo')) return;
     __probe.report({ name: 'witness', step: step, href: location.href, button: event.button, dragEvents: dragEvents.slice(),
-      rows: rows() });
+      rows: rows(), pressed: pressed.splice(0).sort() });
   }, true);
   if (step !== 0) return __probe.report({ name: 'reloaded', step: step, href: location.href });
 

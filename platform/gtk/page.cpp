@@ -29,7 +29,10 @@ constexpr size_t kHeldPerPage = 4096;
 std::uint64_t last_page_id = 0;
 
 // Answers one page call. Answers may come from any thread; WebKit is only
-// touched on the user-interface thread.
+// touched on the user-interface thread, inside its main loop: an answer
+// given there is handed over at once, and one given on any other thread is
+// queued on the loop. Once the loop has returned, what is queued never runs:
+// the program is ending, and the pages that asked go with it.
 class WebKitReplySink final : public ReplySink {
  public:
   WebKitReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -49,28 +52,41 @@ class WebKitReplySink final : public ReplySink {
     std::string text;
   };
 
+  static gboolean deliver(gpointer data) {
+    auto* a = static_cast<Answer*>(data);
+    // JSON text holds no NUL byte: control characters are escaped.
+    JSCValue* value = jsc_value_new_string(a->context, a->text.c_str());
+    webkit_script_message_reply_return_value(a->reply, value);
+    g_object_unref(value);
+    return G_SOURCE_REMOVE;
+  }
+
+  static void release(gpointer data) {
+    auto* a = static_cast<Answer*>(data);
+    webkit_script_message_reply_unref(a->reply);
+    g_object_unref(a->context);
+    delete a;
+  }
+
   void send(std::string text) {
     auto* answer = new Answer{reply_, context_, std::move(text)};
     reply_ = nullptr;
     context_ = nullptr;
-    // Runs at once when called on the user-interface thread.
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* a = static_cast<Answer*>(data);
-          // JSON text holds no NUL byte: control characters are escaped.
-          JSCValue* value = jsc_value_new_string(a->context, a->text.c_str());
-          webkit_script_message_reply_return_value(a->reply, value);
-          g_object_unref(value);
-          return G_SOURCE_REMOVE;
-        },
-        answer,
-        [](gpointer data) {
-          auto* a = static_cast<Answer*>(data);
-          webkit_script_message_reply_unref(a->reply);
-          g_object_unref(a->context);
-          delete a;
-        });
+    // The thread that runs the loop owns the default context while the loop
+    // runs, and no other thread does. Whoever merely finds the context free
+    // may not take it: once the loop has returned, that would be a worker
+    // touching WebKit while exit() runs its handlers. Nor is the
+    // user-interface thread itself answered on outside the loop.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      deliver(answer);
+      release(answer);
+      return;
+    }
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, &WebKitReplySink::deliver, answer, &WebKitReplySink::release);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
   }
 
   WebKitScriptMessageReply* reply_;

@@ -31,6 +31,7 @@ std::string program_path() { return TOVRIK_PROGRAM; }
 std::string probe_path() { return TOVRIK_PROBE; }
 std::string probe_dir() { return TOVRIK_PROBE_DIR; }
 std::string drag_source_path() { return TOVRIK_DRAG_SOURCE; }
+std::string reply_recorder_path() { return TOVRIK_REPLY_RECORDER; }
 
 double patience_factor() {
   if (const char* fixed = std::getenv("TOVRIK_TEST_PATIENCE")) {

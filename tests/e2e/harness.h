@@ -31,6 +31,8 @@ std::string probe_path();    // build/tovrik-desktop-probe
 std::string probe_dir();     // tests/e2e/probes
 std::string drag_source_path();  // build/tests/e2e/tovrik-drag-source (see drag_source.cpp)
 std::string temp_dir();      // a fresh folder, removed at exit
+// build/tests/e2e/libtovrik-reply-recorder.so, for LD_PRELOAD (see reply_recorder.cpp)
+std::string reply_recorder_path();
 
 // Writes an executable stand-in for a program (a shell script's text) as
 // `dir`/`name`, and answers the PATH entry, for ProgramOptions::env, that

@@ -95,6 +95,43 @@ size_t kill_web_processes(pid_t program) {
   return killed;
 }
 
+// The options that preload the reply recorder (reply_recorder.cpp) into the
+// program, with its record in the stub's folder.
+ProgramOptions recording(const Stub& stub, const std::string& record) {
+  ProgramOptions options = stub.options();
+  options.env.push_back({"LD_PRELOAD", reply_recorder_path()});
+  options.env.push_back({"TOVRIK_RECORD_CALLS", record});
+  return options;
+}
+
+// How many lines of the text end with the suffix.
+size_t lines_ending(const std::string& text, const std::string& suffix) {
+  const std::string ending = suffix + "\n";
+  size_t count = 0;
+  for (size_t at = text.find(ending); at != std::string::npos; at = text.find(ending, at + 1)) ++count;
+  return count;
+}
+
+// How many replies the program let go of without answering them: those it
+// held for calls without the key.
+size_t replies_let_go_unanswered(const std::string& record) {
+  const size_t released = lines_ending(record, "webkit_script_message_reply_unref main");
+  const size_t answered = lines_ending(record, "webkit_script_message_reply_return_value main");
+  return released > answered ? released - answered : 0;
+}
+
+// Lets the stub's held launchers go and waits for all of them to end: a
+// launch that was still queued would start now that workers are free. A
+// start that must not happen leaves nothing to wait for, so watch a while.
+void expect_no_more_launches(Stub& stub, size_t held) {
+  stub.release();
+  ASSERT_GE(stub.writer, 0);
+  wait_until([&] { return lines_starting(read_text(stub.log), "end ") >= held; }, 60s);
+  ASSERT_EQ(lines_starting(read_text(stub.log), "end "), held) << read_text(stub.log);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(lines_starting(read_text(stub.log), "start "), held) << read_text(stub.log);
+}
+
 TEST(PageGone, TheNextPageIsAnsweredWhileTheOldPagesLaunchersAreStillHeld) {
   Stub stub("page_gone.js");
   const std::string& log = stub.log;
@@ -161,15 +198,7 @@ TEST(PageGone, AWebProcessThatEndsTakesItsPagesWaitingCallsWithIt) {
   ASSERT_EQ(kill_web_processes(program.pid()), 1u);
   ASSERT_TRUE(program.report_named("web process ended", 30s));
   ASSERT_TRUE(program.report_named("back")) << program.standard_error();
-  stub.release();
-  ASSERT_GE(stub.writer, 0);
-  wait_until([&] { return lines_starting(read_text(stub.log), "end ") >= 16; }, 60s);
-  const std::string text = read_text(stub.log);
-  ASSERT_EQ(lines_starting(text, "end "), 16u) << text;
-  // A call that was still queued would start now that workers are free; a
-  // start that must not happen leaves nothing to wait for, so watch a while.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
+  expect_no_more_launches(stub, 16);
   EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
 }
 
@@ -325,15 +354,58 @@ TEST(PageReload, AnEndSoonAfterTheReloadLeavesTheWindowBlank) {
 // When the program itself ends the web process, loading the page again is
 // up to it: the shell loads nothing.
 TEST(PageReload, AWebProcessTheProgramEndsIsNotLoadedAgain) {
-  Program program({.probe_script = "page_reload.js", .probe_values = {{"END_BY_PROGRAM", true}}});
+  Stub stub("page_reload.js");
+  const std::string record = stub.dir + "/calls";
+  ProgramOptions options = recording(stub, record);
+  options.probe_values["END_BY_PROGRAM"] = true;
+  Program program(options);
   ASSERT_TRUE(program.report_named("shown")) << program.standard_error();
   const std::vector<pid_t> known = web_processes(program.pid());
-  auto ended = program.report_named("web process ended");
+  auto ended = program.report_named("web process ended", 90s);
   ASSERT_TRUE(ended) << program.standard_error();
   EXPECT_EQ((*ended)["reason"], "ended by the program");
   EXPECT_FALSE(wait_until([&] { return new_web_process(program.pid(), known); }, 1s));
   EXPECT_EQ(lines_starting(program.standard_error(), "The window's page"), 0u) << program.standard_error();
+
+  // The page that went is not loaded again, and leaves nothing behind: the
+  // 100 calls without the key that it made are let go (every other reply
+  // the program lets go it has answered first)...
+  EXPECT_TRUE(wait_until([&] { return replies_let_go_unanswered(read_text(record)) >= 100; }))
+      << replies_let_go_unanswered(read_text(record));
+  // ...and its launches that waited for a worker were dropped.
+  expect_no_more_launches(stub, 16);
   EXPECT_FALSE(program.wait_exit(10ms)) << program.standard_error();
+}
+
+// A window closed while launchers run closes at once: the program comes to
+// its exit while the stub still holds them. The recorder then holds the exit
+// until they have ended; what they answer as the program exits reaches the
+// engine from no thread but the first (it reaches it not at all: the loop
+// that would hand it over has returned).
+TEST(PageGone, AWindowClosedWhileLaunchersRunExitsAtOnceAndNoWorkerAnswersTheEngine) {
+  X11 x;
+  Stub stub("page_crash.js");
+  const std::string record = stub.dir + "/calls";
+  ProgramOptions options = recording(stub, record);
+  options.env.push_back({"TOVRIK_RECORD_EXIT_LOG", stub.log});
+  options.env.push_back({"TOVRIK_RECORD_EXIT_RELEASE", stub.fifo});
+  Program program(options);
+  auto window = x.wait_viewable("Tovrik Desktop", program.pid());
+  ASSERT_TRUE(window) << program.standard_error();
+  ASSERT_TRUE(program.report_named("ready", 90s)) << program.standard_error();
+  ASSERT_EQ(lines_starting(read_text(stub.log), "start "), 16u) << read_text(stub.log);
+
+  x.request_close(*window);
+  auto status = program.wait_exit(90s);
+  ASSERT_TRUE(status) << "still running after the window was closed";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << program.standard_error();
+  const std::string calls = read_text(record);
+  // The program came to its exit while every launcher was still held.
+  EXPECT_NE(calls.find("exit ended 0\n"), std::string::npos) << calls;
+  EXPECT_EQ(lines_starting(calls, "exit released"), 1u) << calls;
+  EXPECT_EQ(lines_starting(read_text(stub.log), "end "), 16u) << read_text(stub.log);
+  EXPECT_GT(lines_ending(calls, "webkit_script_message_reply_return_value main"), 0u) << calls;
+  EXPECT_EQ(lines_ending(calls, " other"), 0u) << calls;
 }
 
 }  // namespace

@@ -100,6 +100,18 @@ var probe = {
   sleep: function (ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
   },
+  // Resolves true once the file at `path` (as a stub program on PATH writes
+  // it) holds `count` matches of the pattern (a /g regular expression), or
+  // false once a base time of 60 s, stretched, has passed.
+  fileHas: async function (path, pattern, count) {
+    var deadline = Date.now() + probe.patient(60000);
+    while (true) {
+      var text = (await window.__TOVRIK__.invoke('__probe_read_file', { path: path })) || '';
+      if ((text.match(pattern) || []).length >= count) return true;
+      if (Date.now() > deadline) return false;
+      await probe.sleep(50);
+    }
+  },
   // Runs once per page load; `step` counts loads across reloads.
   onLoad: function (body) {
     var step = Number(sessionStorage.getItem('probe-step') || '0');

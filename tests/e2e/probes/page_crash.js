@@ -12,12 +12,7 @@
     }
     for (var i = 0; i < 100; i++) invoke('open_browser', { url: 'https://old.example/' + i });
     await invoke('greet', { name: 'order' });
-    var deadline = Date.now() + probe.patient(60000);
-    while (Date.now() < deadline) {
-      var text = (await invoke('__probe_read_file', { path: STUB_LOG })) || '';
-      if ((text.match(/^start /mg) || []).length >= 16) break;
-      await probe.sleep(50);
-    }
+    await probe.fileHas(STUB_LOG, /^start /mg, 16);
     await __probe.report({ name: 'ready' });
   });
 })();

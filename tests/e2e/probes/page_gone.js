@@ -29,15 +29,7 @@
   // The host handles calls in order: once greet is answered, every call
   // posted before it has been taken or refused.
   function roundTrip() { return invoke('greet', { name: 'order' }).then(function () { return probe.sleep(0); }); }
-  async function logHas(pattern, count) {
-    var deadline = Date.now() + probe.patient(60000);
-    while (Date.now() < deadline) {
-      var text = (await invoke('__probe_read_file', { path: STUB_LOG })) || '';
-      if ((text.match(pattern) || []).length >= count) return true;
-      await probe.sleep(50);
-    }
-    return false;
-  }
+  function logHas(pattern, count) { return probe.fileHas(STUB_LOG, pattern, count); }
 
   // From the page's first script on, before anything of it has loaded.
   var early = [];

@@ -13,6 +13,12 @@
     (await probe.waitFor(function () { return document.querySelector('.app-sider a[href="/accounts"]'); })).click();
     await probe.waitFor(function () { return probe.byText('button', '添加账号'); });
     if (typeof END_BY_PROGRAM !== 'undefined') {
+      // Work left with the host: 40 launches, the first 16 of which the stub
+      // opener (its log at STUB_LOG) holds while the rest wait for a worker,
+      // and 100 calls without the key, held unanswered.
+      for (var i = 0; i < 40; i++) invoke('open_browser', { url: 'https://old.example/' + i });
+      for (var k = 0; k < 100; k++) window.webkit.messageHandlers.tovrik.postMessage('no key ' + k);
+      await probe.fileHas(STUB_LOG, /^start /mg, 16);
       invoke('__probe_end_web_process');
       return;
     }

@@ -125,7 +125,7 @@ std::optional<std::span<const uint32_t>> items(const xcb_get_property_reply_t* r
 }
 
 // The CARDINAL items of a property; none where it is missing or of another
-// type (too few for a strut, no desktop's rectangle).
+// type (too few for a strut, no desktop's rectangle, no desktop of its own).
 std::span<const uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
   return items(reply, XCB_ATOM_CARDINAL).value_or(std::span<const uint32_t>{});
 }
@@ -135,31 +135,6 @@ struct DesktopStruts {
   std::vector<Strut> struts;
   std::optional<WorkArea> work_area;  // the current desktop's, where published
 };
-
-// The desktop shown now: the first item of _NET_CURRENT_DESKTOP, or the
-// first desktop where the manager publishes none.
-uint32_t current_desktop(const xcb_get_property_reply_t* current) {
-  std::span<const uint32_t> index = cardinals(current);
-  return index.empty() ? 0 : index[0];
-}
-
-// A desktop's rectangle among those of _NET_WORKAREA (four values each), or
-// none.
-std::optional<WorkArea> desktop_work_area(const xcb_get_property_reply_t* areas, uint32_t desktop) {
-  std::span<const uint32_t> values = cardinals(areas);
-  if (desktop >= values.size() / 4) return std::nullopt;
-  const uint32_t* v = &values[size_t{desktop} * 4];
-  return WorkArea{{saturate_i32(v[0]), saturate_i32(v[1])}, {v[2], v[3]}};
-}
-
-// Whether a client's _NET_WM_DESKTOP puts it on the given desktop. A bar
-// kept on another desktop is hidden with it and reserves nothing on this
-// one; one on every desktop (0xFFFFFFFF), or of no desktop, counts.
-bool on_desktop(const xcb_get_property_reply_t* wm_desktop, uint32_t desktop) {
-  constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
-  std::span<const uint32_t> value = cardinals(wm_desktop);
-  return value.empty() || value[0] == desktop || value[0] == kEveryDesktop;
-}
 
 // The struts of every client that the window manager lists on the current
 // desktop, with that desktop's work area, or none where no manager
@@ -191,7 +166,7 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   std::optional<std::span<const uint32_t>> listed = items(list.get(), XCB_ATOM_WINDOW);
   if (!geometry || !listed) return std::nullopt;
   std::span<const uint32_t> clients = *listed;
-  const uint32_t desktop_now = current_desktop(current.get());
+  const uint32_t desktop_now = current_desktop(cardinals(current.get()));
 
   struct Asked {
     xcb_get_property_cookie_t partial, desktop;
@@ -202,12 +177,12 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
     asked.push_back({xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12),
                      xcb_get_property(connection, 0, client, desktop_atom, XCB_ATOM_CARDINAL, 0, 1)});
   }
-  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(areas.get(), desktop_now)};
+  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(cardinals(areas.get()), desktop_now)};
   std::vector<uint32_t> without_partial;
   for (size_t i = 0; i < clients.size(); ++i) {
     XcbReply<xcb_get_property_reply_t> partial(xcb_get_property_reply(connection, asked[i].partial, nullptr));
     XcbReply<xcb_get_property_reply_t> on(xcb_get_property_reply(connection, asked[i].desktop, nullptr));
-    if (!on_desktop(on.get(), desktop_now)) continue;
+    if (!on_desktop(cardinals(on.get()), desktop_now)) continue;
     if (auto strut = strut_from_values(cardinals(partial.get()), true)) {
       desktop.struts.push_back(*strut);
     } else {

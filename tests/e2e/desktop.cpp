@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -106,6 +107,16 @@ std::vector<unsigned long> client_list(Display* d) {
 
 }  // namespace
 
+std::string missing_desktop_part() {
+  if (access(kXorgServer, X_OK) != 0) {
+    return std::string("the X server ") + kXorgServer + " is not installed (xserver-xorg-core)";
+  }
+  if (access(kDummyDriver, R_OK) != 0) {
+    return "the dummy video driver is not installed (xserver-xorg-video-dummy)";
+  }
+  return {};
+}
+
 Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
   {
     std::ofstream conf(dir_ + "/xorg.conf");
@@ -128,7 +139,7 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
   }
   std::filesystem::create_directories(dir_ + "/conf.d");
 
-  display_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config",
+  display_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", kXorgServer, "-displayfd", "3", "-config",
                              dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log",
                              "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
                             environment_with({}), dir_ + "/xorg.out", xorg_, 30s);

@@ -5,7 +5,6 @@
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,9 +117,7 @@ const Layout kLayouts[] = {
 class FitWindow : public ::testing::Test {
  protected:
   void open(const Screens& screens) {
-    if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) {
-      GTEST_SKIP() << "the dummy video driver is not installed (xserver-xorg-video-dummy)";
-    }
+    if (const std::string missing = missing_desktop_part(); !missing.empty()) GTEST_SKIP() << missing;
     desktop_ = std::make_unique<Desktop>(screens);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());

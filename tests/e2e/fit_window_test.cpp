@@ -112,6 +112,18 @@ const Layout kLayouts[] = {
      {1368, 60, 1920, 1020},
      1260,
      620},
+    // A bar on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF), as most panels
+    // are: on the second desktop it reserves its band on the primary as on
+    // the first, and the larger monitor beside it keeps its whole height.
+    {"primary_at_the_origin_on_the_second_desktop_with_a_bar_on_every_desktop",
+     {.second_mode = "1920x1080",
+      .panels = {{kFirst, Edge::Bottom, 40, 0xFFFFFFFFu}},
+      .desktops = 2,
+      .current_desktop = 1},
+     {0, 0, 1368, 728},
+     {1368, 0, 1920, 1080},
+     1260,
+     640},
 };
 
 class FitWindow : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/struts.h"
@@ -73,14 +74,15 @@ std::optional<FrameExtents> read_frame_property(GdkWindow* gdk) {
 }
 
 // Asks an EWMH window manager to set _NET_FRAME_EXTENTS on a window that it
-// does not manage yet, and waits a short while for the answer. The manager
-// is another client, so the answer is polled for; without one, or past the
-// deadline, there is no frame to report.
-std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
+// does not manage yet. The manager is another client and answers in its own
+// time, which on a busy machine can be a good part of a second: the answer
+// is not waited for here but heard as the property changes. False where no
+// manager takes the request.
+bool request_frame_extents(GdkWindow* gdk) {
   GdkDisplay* display = gdk_window_get_display(gdk);
   GdkScreen* screen = gdk_window_get_screen(gdk);
   if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
-    return std::nullopt;
+    return false;
   }
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   XEvent event{};
@@ -95,15 +97,12 @@ std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
        SubstructureRedirectMask | SubstructureNotifyMask, &event);
   gdk_display_flush(display);
   gdk_x11_display_error_trap_pop_ignored(display);
-
-  constexpr gint64 kWaitMicroseconds = 200 * 1000;
-  const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
-  do {
-    if (auto extents = read_frame_property(gdk)) return extents;
-    g_usleep(1000);
-  } while (g_get_monotonic_time() < deadline);
-  return std::nullopt;
+  return true;
 }
+
+// How long a window may be held back for a manager that takes the request
+// for its frame but is slow to answer it.
+constexpr guint kFrameWaitMilliseconds = 1000;
 
 WorkArea to_physical(const GdkRectangle& r, int scale) {
   return WorkArea{{to_physical(r.x, scale), to_physical(r.y, scale)},
@@ -250,9 +249,12 @@ GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebVi
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property), this);
 }
 
 GtkShellWindow::~GtkShellWindow() {
+  if (show_deadline_ != 0) g_source_remove(show_deadline_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(window_);
 }
@@ -317,7 +319,12 @@ FrameExtents GtkShellWindow::frame_extents() const {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return {};
   if (auto extents = read_frame_property(gdk)) return *extents;
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return request_frame_extents(gdk).value_or(FrameExtents{});
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    // Asked once; until the answer comes there is no frame to report.
+    if (!frame_asked_) frame_asked_ = request_frame_extents(gdk);
+    frame_missed_ = frame_asked_;
+    return {};
+  }
   // A mapped window under a manager that does not speak EWMH: GDK finds the
   // frame by walking up to the root's child.
   GdkRectangle frame{};
@@ -384,9 +391,50 @@ bool GtkShellWindow::on_screen() const {
 
 Status GtkShellWindow::show() {
   if (auto s = alive(); !s) return s;
+  // Sized without the frame that the manager has yet to tell, the window
+  // would first be seen at the wrong size: it waits unseen for the answer,
+  // which refits it before it is shown. A manager that never answers holds
+  // it back for kFrameWaitMilliseconds; an answer after that still refits.
+  if (frame_missed_ && !gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    if (show_deadline_ == 0) show_deadline_ = g_timeout_add(kFrameWaitMilliseconds, on_show_deadline, this);
+    return success();
+  }
+  show_now();
+  return success();
+}
+
+void GtkShellWindow::show_now() {
+  if (show_deadline_ != 0) g_source_remove(show_deadline_);
+  show_deadline_ = 0;
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
-  return success();
+}
+
+gboolean GtkShellWindow::on_show_deadline(gpointer self) {
+  auto* w = static_cast<GtkShellWindow*>(self);
+  // Returning G_SOURCE_REMOVE ends the timer: it is not removed again.
+  w->show_deadline_ = 0;
+  w->show_now();
+  return G_SOURCE_REMOVE;
+}
+
+// The manager's answer to the request for the frame. A size given without
+// the frame meanwhile was short by it: FrameKnown lets the listeners size
+// the window again, and a show that waited for the answer goes ahead.
+gboolean GtkShellWindow::on_property(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  auto* w = static_cast<GtkShellWindow*>(self);
+  if (!w->frame_asked_ || event->state != GDK_PROPERTY_NEW_VALUE ||
+      event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    return FALSE;
+  }
+  w->frame_asked_ = false;
+  if (std::exchange(w->frame_missed_, false)) {
+    WindowEvent e;
+    e.kind = WindowEventKind::FrameKnown;
+    w->emit(e);
+  }
+  if (w->show_deadline_ != 0 && !w->destroyed_) w->show_now();
+  return FALSE;
 }
 
 void GtkShellWindow::on_window_event(WindowEventListener listener) { listeners_.push_back(std::move(listener)); }
@@ -456,6 +504,8 @@ gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkShellWindow*>(self);
   w->destroyed_ = true;
+  if (w->show_deadline_ != 0) g_source_remove(w->show_deadline_);
+  w->show_deadline_ = 0;
   WindowEvent e;
   e.kind = WindowEventKind::Destroyed;
   w->emit(e);

@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,8 +224,17 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
 
 Desktop::~Desktop() {
   if (panels_ != nullptr) XCloseDisplay(panels_);
+  resume_manager();  // a stopped manager would hold up its stop
   stop_helper(openbox_);
   stop_helper(xorg_);
+}
+
+void Desktop::pause_manager() {
+  if (openbox_ > 0) kill(openbox_, SIGSTOP);
+}
+
+void Desktop::resume_manager() {
+  if (openbox_ > 0) kill(openbox_, SIGCONT);
 }
 
 std::string Desktop::log(const std::string& name) const {
@@ -424,6 +434,11 @@ void MapWatcher::handle(const unsigned char* bytes) {
           if (child.parent == e.u.mapNotify.window) t.children_at_first_map[id] = child.rect;
         }
       }
+      return;
+    }
+    case MapRequest: {
+      auto it = tracks_.find(e.u.mapRequest.window);
+      if (it != tracks_.end()) ++it->second.map_requests;
       return;
     }
     case UnmapNotify: {

@@ -91,6 +91,12 @@ class Desktop {
   const std::string& display() const { return display_; }
   const std::string& error() const { return error_; }
 
+  // Stops the window manager where it stands (SIGSTOP) and lets it go on
+  // again: meanwhile the server keeps what clients send it, which it then
+  // takes up in order, as a manager on a busy machine does late.
+  void pause_manager();
+  void resume_manager();
+
  private:
   std::string log(const std::string& name) const;
   bool switch_to(int desktop);
@@ -156,6 +162,7 @@ class MapWatcher {
     ::Window parent = 0;
     bool mapped = false;
     int maps = 0, unmaps = 0;
+    int map_requests = 0;  // maps asked of the window manager
     std::optional<Rect> at_first_map;                 // this window's rect then
     std::map<::Window, Rect> children_at_first_map;  // its children's rects then
   };

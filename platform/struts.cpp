@@ -11,7 +11,27 @@ bool overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < a1 &&
 
 int64_t past(uint32_t last) { return int64_t{last} + 1; }
 
+// A position past the signed range (no real screen has one) is clamped
+// rather than wrapped round to a negative one.
+int32_t saturate_i32(uint32_t v) {
+  return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace
+
+uint32_t current_desktop(std::span<const uint32_t> values) { return values.empty() ? 0 : values[0]; }
+
+bool on_desktop(std::span<const uint32_t> values, uint32_t desktop) {
+  constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
+  if (values.empty()) return true;  // no desktop of its own: shown on each
+  return values[0] == desktop || values[0] == kEveryDesktop;
+}
+
+std::optional<WorkArea> desktop_work_area(std::span<const uint32_t> values, uint32_t desktop) {
+  if (desktop >= values.size() / 4) return std::nullopt;
+  std::span<const uint32_t, 4> v = values.subspan(size_t{desktop} * 4).first<4>();
+  return WorkArea{{saturate_i32(v[0]), saturate_i32(v[1])}, {v[2], v[3]}};
+}
 
 std::optional<Strut> strut_from_values(std::span<const uint32_t> values, bool partial) {
   if (partial) {

@@ -28,6 +28,21 @@ struct Strut {
 // Too few values: none.
 std::optional<Strut> strut_from_values(std::span<const uint32_t> values, bool partial);
 
+// The desktop shown now, from _NET_CURRENT_DESKTOP's values: the first
+// one, or the first desktop where the manager publishes none.
+uint32_t current_desktop(std::span<const uint32_t> values);
+
+// Whether a client's _NET_WM_DESKTOP values put it on the given desktop. A
+// bar kept on another desktop is hidden with it and reserves nothing on
+// this one; one on every desktop (0xFFFFFFFF), or of no desktop at all,
+// counts.
+bool on_desktop(std::span<const uint32_t> values, uint32_t desktop);
+
+// A desktop's rectangle among _NET_WORKAREA's values, four to each desktop
+// in order. None for a desktop past the last whole rectangle; values left
+// over after the last whole one belong to no desktop.
+std::optional<WorkArea> desktop_work_area(std::span<const uint32_t> values, uint32_t desktop);
+
 // The monitor's area less what the struts reserve on it. A strut that
 // would take a monitor's whole width or height belongs to a bar on an inner
 // edge of a neighbouring monitor (a screen-edge strut cannot say otherwise)

@@ -46,6 +46,10 @@ enum class WindowEventKind {
   Focused,
   DragOver,  // something is dragged into the window
   DragDrop,  // and dropped there
+  // The window manager has told the window's frame only after the shell
+  // had given an outer size without it: that size was short by the frame,
+  // and is right from now on. At most once for each time the shell asks.
+  FrameKnown,
 };
 
 struct WindowEvent {
@@ -77,6 +81,8 @@ class Window {
   virtual Status set_min_inner_size(PhysicalSize size) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
+  // May hold the window back, unseen, until the window manager has told its
+  // frame (FrameKnown), for a short while at most.
   virtual Status show() = 0;
 
   // The listener is kept with the window and called on the user-interface

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/struts.h"
@@ -73,14 +74,15 @@ std::optional<FrameExtents> read_frame_property(GdkWindow* gdk) {
 }
 
 // Asks an EWMH window manager to set _NET_FRAME_EXTENTS on a window that it
-// does not manage yet, and waits a short while for the answer. The manager
-// is another client, so the answer is polled for; without one, or past the
-// deadline, there is no frame to report.
-std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
+// does not manage yet. The manager is another client and answers in its own
+// time, which on a busy machine can be a good part of a second: the answer
+// is not waited for here but heard as the property changes. False where no
+// manager takes the request.
+bool request_frame_extents(GdkWindow* gdk) {
   GdkDisplay* display = gdk_window_get_display(gdk);
   GdkScreen* screen = gdk_window_get_screen(gdk);
   if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
-    return std::nullopt;
+    return false;
   }
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   XEvent event{};
@@ -95,15 +97,12 @@ std::optional<FrameExtents> request_frame_extents(GdkWindow* gdk) {
        SubstructureRedirectMask | SubstructureNotifyMask, &event);
   gdk_display_flush(display);
   gdk_x11_display_error_trap_pop_ignored(display);
-
-  constexpr gint64 kWaitMicroseconds = 200 * 1000;
-  const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
-  do {
-    if (auto extents = read_frame_property(gdk)) return extents;
-    g_usleep(1000);
-  } while (g_get_monotonic_time() < deadline);
-  return std::nullopt;
+  return true;
 }
+
+// How long a window may be held back for a manager that takes the request
+// for its frame but is slow to answer it.
+constexpr guint kFrameWaitMilliseconds = 1000;
 
 WorkArea to_physical(const GdkRectangle& r, int scale) {
   return WorkArea{{to_physical(r.x, scale), to_physical(r.y, scale)},
@@ -125,7 +124,7 @@ std::optional<std::span<const uint32_t>> items(const xcb_get_property_reply_t* r
 }
 
 // The CARDINAL items of a property; none where it is missing or of another
-// type (too few for a strut, no desktop's rectangle).
+// type (too few for a strut, no desktop's rectangle, no desktop of its own).
 std::span<const uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
   return items(reply, XCB_ATOM_CARDINAL).value_or(std::span<const uint32_t>{});
 }
@@ -135,31 +134,6 @@ struct DesktopStruts {
   std::vector<Strut> struts;
   std::optional<WorkArea> work_area;  // the current desktop's, where published
 };
-
-// The desktop shown now: the first item of _NET_CURRENT_DESKTOP, or the
-// first desktop where the manager publishes none.
-uint32_t current_desktop(const xcb_get_property_reply_t* current) {
-  std::span<const uint32_t> index = cardinals(current);
-  return index.empty() ? 0 : index[0];
-}
-
-// A desktop's rectangle among those of _NET_WORKAREA (four values each), or
-// none.
-std::optional<WorkArea> desktop_work_area(const xcb_get_property_reply_t* areas, uint32_t desktop) {
-  std::span<const uint32_t> values = cardinals(areas);
-  if (desktop >= values.size() / 4) return std::nullopt;
-  const uint32_t* v = &values[size_t{desktop} * 4];
-  return WorkArea{{saturate_i32(v[0]), saturate_i32(v[1])}, {v[2], v[3]}};
-}
-
-// Whether a client's _NET_WM_DESKTOP puts it on the given desktop. A bar
-// kept on another desktop is hidden with it and reserves nothing on this
-// one; one on every desktop (0xFFFFFFFF), or of no desktop, counts.
-bool on_desktop(const xcb_get_property_reply_t* wm_desktop, uint32_t desktop) {
-  constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
-  std::span<const uint32_t> value = cardinals(wm_desktop);
-  return value.empty() || value[0] == desktop || value[0] == kEveryDesktop;
-}
 
 // The struts of every client that the window manager lists on the current
 // desktop, with that desktop's work area, or none where no manager
@@ -191,7 +165,7 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
   std::optional<std::span<const uint32_t>> listed = items(list.get(), XCB_ATOM_WINDOW);
   if (!geometry || !listed) return std::nullopt;
   std::span<const uint32_t> clients = *listed;
-  const uint32_t desktop_now = current_desktop(current.get());
+  const uint32_t desktop_now = current_desktop(cardinals(current.get()));
 
   struct Asked {
     xcb_get_property_cookie_t partial, desktop;
@@ -202,12 +176,12 @@ std::optional<DesktopStruts> read_struts(GdkDisplay* display) {
     asked.push_back({xcb_get_property(connection, 0, client, partial_atom, XCB_ATOM_CARDINAL, 0, 12),
                      xcb_get_property(connection, 0, client, desktop_atom, XCB_ATOM_CARDINAL, 0, 1)});
   }
-  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(areas.get(), desktop_now)};
+  DesktopStruts desktop{{geometry->width, geometry->height}, {}, desktop_work_area(cardinals(areas.get()), desktop_now)};
   std::vector<uint32_t> without_partial;
   for (size_t i = 0; i < clients.size(); ++i) {
     XcbReply<xcb_get_property_reply_t> partial(xcb_get_property_reply(connection, asked[i].partial, nullptr));
     XcbReply<xcb_get_property_reply_t> on(xcb_get_property_reply(connection, asked[i].desktop, nullptr));
-    if (!on_desktop(on.get(), desktop_now)) continue;
+    if (!on_desktop(cardinals(on.get()), desktop_now)) continue;
     if (auto strut = strut_from_values(cardinals(partial.get()), true)) {
       desktop.struts.push_back(*strut);
     } else {
@@ -275,9 +249,12 @@ GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebVi
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property), this);
 }
 
 GtkShellWindow::~GtkShellWindow() {
+  if (show_deadline_ != 0) g_source_remove(show_deadline_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(window_);
 }
@@ -342,7 +319,12 @@ FrameExtents GtkShellWindow::frame_extents() const {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return {};
   if (auto extents = read_frame_property(gdk)) return *extents;
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return request_frame_extents(gdk).value_or(FrameExtents{});
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    // Asked once; until the answer comes there is no frame to report.
+    if (!frame_asked_) frame_asked_ = request_frame_extents(gdk);
+    frame_missed_ = frame_asked_;
+    return {};
+  }
   // A mapped window under a manager that does not speak EWMH: GDK finds the
   // frame by walking up to the root's child.
   GdkRectangle frame{};
@@ -409,9 +391,50 @@ bool GtkShellWindow::on_screen() const {
 
 Status GtkShellWindow::show() {
   if (auto s = alive(); !s) return s;
+  // Sized without the frame that the manager has yet to tell, the window
+  // would first be seen at the wrong size: it waits unseen for the answer,
+  // which refits it before it is shown. A manager that never answers holds
+  // it back for kFrameWaitMilliseconds; an answer after that still refits.
+  if (frame_missed_ && !gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    if (show_deadline_ == 0) show_deadline_ = g_timeout_add(kFrameWaitMilliseconds, on_show_deadline, this);
+    return success();
+  }
+  show_now();
+  return success();
+}
+
+void GtkShellWindow::show_now() {
+  if (show_deadline_ != 0) g_source_remove(show_deadline_);
+  show_deadline_ = 0;
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
-  return success();
+}
+
+gboolean GtkShellWindow::on_show_deadline(gpointer self) {
+  auto* w = static_cast<GtkShellWindow*>(self);
+  // Returning G_SOURCE_REMOVE ends the timer: it is not removed again.
+  w->show_deadline_ = 0;
+  w->show_now();
+  return G_SOURCE_REMOVE;
+}
+
+// The manager's answer to the request for the frame. A size given without
+// the frame meanwhile was short by it: FrameKnown lets the listeners size
+// the window again, and a show that waited for the answer goes ahead.
+gboolean GtkShellWindow::on_property(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  auto* w = static_cast<GtkShellWindow*>(self);
+  if (!w->frame_asked_ || event->state != GDK_PROPERTY_NEW_VALUE ||
+      event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    return FALSE;
+  }
+  w->frame_asked_ = false;
+  if (std::exchange(w->frame_missed_, false)) {
+    WindowEvent e;
+    e.kind = WindowEventKind::FrameKnown;
+    w->emit(e);
+  }
+  if (w->show_deadline_ != 0 && !w->destroyed_) w->show_now();
+  return FALSE;
 }
 
 void GtkShellWindow::on_window_event(WindowEventListener listener) { listeners_.push_back(std::move(listener)); }
@@ -481,6 +504,8 @@ gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkShellWindow*>(self);
   w->destroyed_ = true;
+  if (w->show_deadline_ != 0) g_source_remove(w->show_deadline_);
+  w->show_deadline_ = 0;
   WindowEvent e;
   e.kind = WindowEventKind::Destroyed;
   w->emit(e);

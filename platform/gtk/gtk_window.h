@@ -49,8 +49,10 @@ class GtkShellWindow final : public Window {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
-  // The frame as the window manager reports it; for a window not yet mapped
-  // the manager is asked for its estimate. No manager, no frame.
+  // The frame as the window manager reports it. For a window not yet mapped
+  // the manager is asked for its estimate, which comes in its own time:
+  // until then there is no frame, and the answer brings a FrameKnown
+  // event. No manager, no frame.
   FrameExtents frame_extents() const;
 
  private:
@@ -59,6 +61,8 @@ class GtkShellWindow final : public Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static gboolean on_property(GtkWidget*, GdkEventProperty* event, gpointer self);
+  static gboolean on_show_deadline(gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer self);
   static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer self);
@@ -69,6 +73,7 @@ class GtkShellWindow final : public Window {
   int scale() const;
   void emit(const WindowEvent& event);
   std::optional<PhysicalPosition> frame_position() const;
+  void show_now();
   // Mapped and viewable: placed by the window manager, if there is one.
   bool on_screen() const;
 
@@ -81,6 +86,9 @@ class GtkShellWindow final : public Window {
   bool destroyed_ = false;
   bool dragged_over_ = false;  // a drag is over the window now
   std::optional<GdkPoint> requested_position_;  // the frame's corner last asked for, logical pixels
+  mutable bool frame_asked_ = false;   // the manager was asked for the frame and has not answered yet
+  mutable bool frame_missed_ = false;  // meanwhile an outer size was given without it
+  guint show_deadline_ = 0;  // a show held back until the frame is known: its timer
 };
 
 Monitor monitor_of(GdkMonitor* monitor);

@@ -22,8 +22,11 @@ platform::Status setup_main_window(platform::App& app) {
 }
 
 void refit_on_window_event(RefitListenerState& state, const platform::WindowEvent& event) {
-  const bool scale_changed = event.kind == platform::WindowEventKind::ScaleFactorChanged;
-  if (!scale_changed && event.kind != platform::WindowEventKind::Moved) return;
+  // A new scale, and a frame that the last fit went without, make that fit
+  // wrong where the window stands: those refit on the same monitor too.
+  const bool fit_is_stale = event.kind == platform::WindowEventKind::ScaleFactorChanged ||
+                            event.kind == platform::WindowEventKind::FrameKnown;
+  if (!fit_is_stale && event.kind != platform::WindowEventKind::Moved) return;
 
   std::shared_ptr<platform::Window> window = state.window.lock();
   if (!window) return;
@@ -37,7 +40,7 @@ void refit_on_window_event(RefitListenerState& state, const platform::WindowEven
     state.last_monitor = key;
   }
 
-  if (!scale_changed && !monitor_changed) return;
+  if (!fit_is_stale && !monitor_changed) return;
   if (auto fitted = fit_window_to_monitor(*window); !fitted) {
     // One write, so that the line is never split by other output.
     const std::string line = "[window-fit] " + fitted.error().text + "\n";

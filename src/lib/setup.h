@@ -24,9 +24,10 @@ struct RefitListenerState {
 // The setup hook: fits the main window to its monitor, keeps it fitted and shows it.
 platform::Status setup_main_window(platform::App& app);
 
-// Refits after a scale-factor change, and after a move onto a monitor with
-// another work area or scale factor. A failed refit is written to standard
-// error as one "[window-fit] " line.
+// Refits after a scale-factor change, once the window manager has told a
+// frame that the last fit went without, and after a move onto a monitor
+// with another work area or scale factor. A failed refit is written to
+// standard error as one "[window-fit] " line.
 void refit_on_window_event(RefitListenerState& state, const platform::WindowEvent& event);
 
 }  // namespace tovrik::lib

@@ -4,6 +4,8 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -106,6 +108,16 @@ std::vector<unsigned long> client_list(Display* d) {
 
 }  // namespace
 
+std::string missing_desktop_part() {
+  if (access(kXorgServer, X_OK) != 0) {
+    return std::string("the X server ") + kXorgServer + " is not installed (xserver-xorg-core)";
+  }
+  if (access(kDummyDriver, R_OK) != 0) {
+    return "the dummy video driver is not installed (xserver-xorg-video-dummy)";
+  }
+  return {};
+}
+
 Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
   {
     std::ofstream conf(dir_ + "/xorg.conf");
@@ -128,7 +140,7 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
   }
   std::filesystem::create_directories(dir_ + "/conf.d");
 
-  display_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", "Xorg", "-displayfd", "3", "-config",
+  display_ = spawn_x_server({"setpriv", "--pdeathsig", "KILL", kXorgServer, "-displayfd", "3", "-config",
                              dir_ + "/xorg.conf", "-configdir", dir_ + "/conf.d", "-logfile", dir_ + "/xorg.log",
                              "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
                             environment_with({}), dir_ + "/xorg.out", xorg_, 30s);
@@ -212,8 +224,17 @@ Desktop::Desktop(const Screens& screens) : dir_(temp_dir()) {
 
 Desktop::~Desktop() {
   if (panels_ != nullptr) XCloseDisplay(panels_);
+  resume_manager();  // a stopped manager would hold up its stop
   stop_helper(openbox_);
   stop_helper(xorg_);
+}
+
+void Desktop::pause_manager() {
+  if (openbox_ > 0) kill(openbox_, SIGSTOP);
+}
+
+void Desktop::resume_manager() {
+  if (openbox_ > 0) kill(openbox_, SIGCONT);
 }
 
 std::string Desktop::log(const std::string& name) const {
@@ -413,6 +434,11 @@ void MapWatcher::handle(const unsigned char* bytes) {
           if (child.parent == e.u.mapNotify.window) t.children_at_first_map[id] = child.rect;
         }
       }
+      return;
+    }
+    case MapRequest: {
+      auto it = tracks_.find(e.u.mapRequest.window);
+      if (it != tracks_.end()) ++it->second.map_requests;
       return;
     }
     case UnmapNotify: {

@@ -65,6 +65,17 @@ std::vector<long> cardinals(Display* d, ::Window w, const char* name);
 // The 32-bit items of a window's property of the given type (WINDOW, ATOM).
 std::vector<unsigned long> window_list(Display* d, ::Window w, const char* name, Atom type_wanted);
 
+// The X server binary itself, which any user may start with a
+// configuration of their own. /usr/bin/Xorg may be the console wrapper
+// (xserver-xorg-legacy), which refuses a user who is not on a console.
+inline constexpr const char* kXorgServer = "/usr/lib/xorg/Xorg";
+// The video driver that gives the server monitors without any hardware.
+inline constexpr const char* kDummyDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+
+// Why a Desktop cannot start on this machine (a package missing), or
+// empty where it can.
+std::string missing_desktop_part();
+
 // A private Xorg with the monitors laid out as asked, openbox on it, and
 // the panels. Both servers run through setpriv with a parent-death signal,
 // so that they end with this test process even when it crashes or is
@@ -79,6 +90,12 @@ class Desktop {
   // ":N" once the desktop is ready; what went wrong otherwise.
   const std::string& display() const { return display_; }
   const std::string& error() const { return error_; }
+
+  // Stops the window manager where it stands (SIGSTOP) and lets it go on
+  // again: meanwhile the server keeps what clients send it, which it then
+  // takes up in order, as a manager on a busy machine does late.
+  void pause_manager();
+  void resume_manager();
 
  private:
   std::string log(const std::string& name) const;
@@ -145,6 +162,7 @@ class MapWatcher {
     ::Window parent = 0;
     bool mapped = false;
     int maps = 0, unmaps = 0;
+    int map_requests = 0;  // maps asked of the window manager
     std::optional<Rect> at_first_map;                 // this window's rect then
     std::map<::Window, Rect> children_at_first_map;  // its children's rects then
   };

@@ -5,7 +5,6 @@
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,14 +112,24 @@ const Layout kLayouts[] = {
      {1368, 60, 1920, 1020},
      1260,
      620},
+    // A bar on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF), as most panels
+    // are: on the second desktop it reserves its band on the primary as on
+    // the first, and the larger monitor beside it keeps its whole height.
+    {"primary_at_the_origin_on_the_second_desktop_with_a_bar_on_every_desktop",
+     {.second_mode = "1920x1080",
+      .panels = {{kFirst, Edge::Bottom, 40, 0xFFFFFFFFu}},
+      .desktops = 2,
+      .current_desktop = 1},
+     {0, 0, 1368, 728},
+     {1368, 0, 1920, 1080},
+     1260,
+     640},
 };
 
 class FitWindow : public ::testing::Test {
  protected:
   void open(const Screens& screens) {
-    if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) {
-      GTEST_SKIP() << "the dummy video driver is not installed (xserver-xorg-video-dummy)";
-    }
+    if (const std::string missing = missing_desktop_part(); !missing.empty()) GTEST_SKIP() << missing;
     desktop_ = std::make_unique<Desktop>(screens);
     ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     watcher_ = std::make_unique<MapWatcher>(desktop_->display());
@@ -142,29 +151,35 @@ class FitWindow : public ::testing::Test {
     desktop_.reset();
   }
 
-  // Starts the real program and waits until the window manager has framed
-  // its window and shown it: the client viewable inside a frame of its own,
-  // the frame's extents published, and the frame's size the client's plus
-  // those extents. Where it stands then is for the test to check.
-  ::Window start(std::vector<std::pair<std::string, std::string>> env = {}, std::vector<std::string> unset = {}) {
+  void launch(std::vector<std::pair<std::string, std::string>> env = {}, std::vector<std::string> unset = {}) {
     env.emplace_back("DISPLAY", desktop_->display());
     env.emplace_back("NO_AT_BRIDGE", "1");
     program_ = std::make_unique<Program>(ProgramOptions{.executable = program_path(), .env = env, .unset = unset});
+  }
+
+  // Starts the real program and waits until the window manager has framed
+  // its window and shown it. Where it stands then is for the test to check.
+  ::Window start(std::vector<std::pair<std::string, std::string>> env = {}, std::vector<std::string> unset = {}) {
+    launch(std::move(env), std::move(unset));
     auto window = x_->wait_viewable("Tovrik Desktop", program_->pid(), 60s);
-    if (!window) return 0;
-    const ::Window client = *window;
-    auto framed = [&] {
+    if (!window || !framed(*window)) return 0;
+    return *window;
+  }
+
+  // Waits until the client is viewable inside a frame of its own, the
+  // frame's extents published, and the frame's size the client's plus
+  // those extents.
+  bool framed(::Window client) {
+    auto done = [&] {
       const Extents f = frame_extents(x_->display(), client);
       const Seen s = look(x_->display(), client);
       return f.top > 0 && s.frame != client && s.frame_rect.width == s.client_rect.width + f.left + f.right &&
              s.frame_rect.height == s.client_rect.height + f.top + f.bottom;
     };
-    if (!wait_until(framed)) {
-      ADD_FAILURE() << "the window was never framed: now " << look(x_->display(), client).frame_rect << " around "
-                    << look(x_->display(), client).client_rect;
-      return 0;
-    }
-    return client;
+    if (wait_until(done)) return true;
+    ADD_FAILURE() << "the window was never framed: now " << look(x_->display(), client).frame_rect << " around "
+                  << look(x_->display(), client).client_rect;
+    return false;
   }
 
   // Waits until the program has handled every event the X server sent it so
@@ -412,6 +427,29 @@ TEST_F(FitWindowOnOneMonitor, StaysClearOfThePanelAndKeepsItsFittedMinimum) {
   // And the manager keeps to it when the user makes the window smaller.
   resize(client, 400, 300);
   EXPECT_TRUE(settles_sized(client, 900, 560));
+}
+
+// The manager answers the program's request for the frame of its window,
+// not managed yet, only after the program has stopped waiting for it and
+// asked for the window to be shown: once the frame is known the window is
+// fitted again, as if it had been known all along.
+TEST_F(FitWindowOnOneMonitor, IsFittedAgainWhenTheFrameIsToldLate) {
+  desktop_->pause_manager();
+  launch();
+  ::Window client = 0;
+  ASSERT_TRUE(wait_until([&] {
+    auto windows = x_->windows_titled("Tovrik Desktop", program_->pid());
+    if (windows.empty()) return false;
+    client = windows.front();
+    auto track = watcher_->track(client);
+    return track && track->map_requests > 0;
+  })) << "the program never asked to show its window while the manager was stopped\n"
+      << program_->standard_error();
+  desktop_->resume_manager();
+  ASSERT_TRUE(framed(client));
+  const Extents f = frame_extents(x_->display(), client);
+  EXPECT_TRUE(settles_at(client, fitted(kOneMonitorArea, 1280, 800, f, 16)));
+  EXPECT_EQ(program_->standard_error().find("[window-fit]"), std::string::npos) << program_->standard_error();
 }
 
 // A large monitor with a panel along its bottom, on which the window at

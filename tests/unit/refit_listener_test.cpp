@@ -152,7 +152,7 @@ void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
 
 class RefitTest : public ::testing::TestWithParam<Sequence> {};
 
-TEST_P(RefitTest, RefitsOnlyWhenTheMonitorOrScaleChanges) {
+TEST_P(RefitTest, RefitsOnlyForANewMonitorOrScaleOrALateFrame) {
   FakeApp app;
   FakeWindow& w = app.main_window_on(kLeft);
   w.primary = kLeft;
@@ -194,6 +194,10 @@ const std::vector<Sequence> kSequences = {
                  {{W::Nowhere, K::Moved, false}, {W::Left, K::Moved, true}, {W::Keep, K::Moved, false}}},
         Sequence{"scale_change_with_no_monitor_still_tries",
                  {{W::Nowhere, K::ScaleFactorChanged, true}, {W::Left, K::Moved, true}}},
+        // The last fit went without the frame: refit where the window is,
+        // and note the monitor as a scale change does.
+        Sequence{"frame_told_late_refits_on_the_same_monitor_and_notes_it",
+                 {{W::Keep, K::FrameKnown, true}, {W::Small, K::FrameKnown, true}, {W::Keep, K::Moved, false}}},
         Sequence{"other_events_never_refit_nor_note_the_monitor",
                  {{W::Small, K::Resized, false},
                   {W::Keep, K::Focused, false},

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace tovrik::platform {
@@ -140,6 +142,80 @@ TEST(StrutTest, TooFewValuesAreNoStrut) {
   const std::vector<uint32_t> eleven(11, 5), three(3, 5);
   EXPECT_FALSE(strut_from_values(eleven, true));
   EXPECT_FALSE(strut_from_values(three, false));
+}
+
+// A bar's _NET_WM_DESKTOP against the desktop shown now.
+struct OnDesktopCase {
+  const char* name;
+  std::vector<uint32_t> values;
+  uint32_t current;
+  bool want;
+};
+
+void PrintTo(const OnDesktopCase& c, std::ostream* os) { *os << c.name; }
+
+class OnDesktopTest : public ::testing::TestWithParam<OnDesktopCase> {};
+
+TEST_P(OnDesktopTest, ABarReservesSpaceOnlyWhereItIsShown) {
+  const OnDesktopCase& c = GetParam();
+  EXPECT_EQ(on_desktop(c.values, c.current), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, OnDesktopTest,
+                         ::testing::Values(OnDesktopCase{"on_the_current_desktop", {1}, 1, true},
+                                           OnDesktopCase{"on_another_desktop", {0}, 1, false},
+                                           OnDesktopCase{"on_a_desktop_past_the_current", {2}, 1, false},
+                                           // As most panels set it.
+                                           OnDesktopCase{"on_every_desktop", {0xFFFFFFFF}, 1, true},
+                                           OnDesktopCase{"of_no_desktop", {}, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// _NET_WORKAREA with two desktops, in an array that goes on past it: a read
+// beyond the property's values meets rectangles that no desktop has.
+constexpr uint32_t kAreasAndBeyond[] = {0,    0,    1920, 1040,   // the first desktop
+                                        0,    60,   1920, 1020,   // the second
+                                        7001, 7002, 7003, 7004,   // past the property's end
+                                        7005, 7006, 7007, 7008};
+
+struct DesktopAreaCase {
+  const char* name;
+  size_t count;  // how many of the values above the property holds
+  uint32_t desktop;
+  std::optional<WorkArea> want;
+};
+
+void PrintTo(const DesktopAreaCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopAreaTest : public ::testing::TestWithParam<DesktopAreaCase> {};
+
+TEST_P(DesktopAreaTest, ReadsOnlyTheDesktopsOwnFourValues) {
+  const DesktopAreaCase& c = GetParam();
+  const std::span<const uint32_t> property = std::span{kAreasAndBeyond}.first(c.count);
+  EXPECT_EQ(desktop_work_area(property, c.desktop), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, DesktopAreaTest,
+    ::testing::Values(DesktopAreaCase{"first_desktop", 8, 0, WorkArea{{0, 0}, {1920, 1040}}},
+                      DesktopAreaCase{"second_desktop", 8, 1, WorkArea{{0, 60}, {1920, 1020}}},
+                      DesktopAreaCase{"desktop_one_past_the_last", 8, 2, std::nullopt},
+                      DesktopAreaCase{"every_desktop_index", 8, 0xFFFFFFFF, std::nullopt},
+                      // Values left over after the last whole rectangle are
+                      // no desktop's.
+                      DesktopAreaCase{"trailing_partial_rectangle", 10, 2, std::nullopt},
+                      DesktopAreaCase{"only_a_partial_rectangle", 3, 0, std::nullopt},
+                      DesktopAreaCase{"no_property", 0, 0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopAreaTest, PositionPastTheSignedRangeIsClampedNotWrapped) {
+  const std::vector<uint32_t> values{0x80000000u, 0xFFFFFFFFu, 100, 200};
+  EXPECT_EQ(desktop_work_area(values, 0), (WorkArea{{2147483647, 2147483647}, {100, 200}}));
+}
+
+TEST(CurrentDesktopTest, FirstValueOrTheFirstDesktopWithoutOne) {
+  const std::vector<uint32_t> second{1}, none;
+  EXPECT_EQ(current_desktop(second), 1u);
+  EXPECT_EQ(current_desktop(none), 0u);
 }
 
 }  // namespace

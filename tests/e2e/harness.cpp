@@ -39,19 +39,40 @@ double patience_factor() {
     double f = std::strtod(fixed, &end);
     if (end != fixed && f > 0) return f;
   }
-  double load = 0;
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (getloadavg(&load, 1) != 1 || cores < 1) return 1;
-  return std::clamp(load / static_cast<double>(cores), 1.0, 8.0);
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  // "1.00 0.50 0.20 3/412 9876": the averages, then the threads ready to
+  // run now (this one among them) out of all.
+  double average = 0, ready = 0;
+  std::ifstream loadavg("/proc/loadavg");
+  if (!(loadavg >> average) || cores < 1) return 1;
+  std::string skipped;
+  loadavg >> skipped >> skipped >> ready;
+  return std::clamp(std::max(average, ready) / static_cast<double>(cores), 1.0, 8.0);
 }
 
 std::chrono::milliseconds patient(std::chrono::milliseconds base) {
   return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(base.count()) * patience_factor()));
 }
 
+Deadline::Deadline(std::chrono::milliseconds base)
+    : start_(std::chrono::steady_clock::now()), base_(base), factor_(patience_factor()) {}
+
+bool Deadline::passed() {
+  factor_ = std::max(factor_, patience_factor());
+  return std::chrono::steady_clock::now() >= start_ + allowed();
+}
+
+std::chrono::milliseconds Deadline::allowed() const {
+  return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(base_.count()) * factor_));
+}
+
+std::chrono::steady_clock::time_point Deadline::next_look() const {
+  return std::min(start_ + allowed(), std::chrono::steady_clock::now() + 250ms);
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds base) {
-  auto deadline = std::chrono::steady_clock::now() + patient(base);
-  while (std::chrono::steady_clock::now() < deadline) {
+  Deadline deadline(base);
+  while (!deadline.passed()) {
     if (done()) return true;
     std::this_thread::sleep_for(20ms);
   }
@@ -193,19 +214,20 @@ void Program::read_loop(int fd, bool is_stdout) {
 }
 
 std::optional<Json> Program::next_report(std::chrono::milliseconds timeout) {
+  Deadline deadline(timeout);
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, patient(timeout), [&] { return !reports_.empty(); })) return std::nullopt;
+  if (!wait_for_change(changed_, lock, deadline, [&] { return !reports_.empty(); })) return std::nullopt;
   Json r = std::move(reports_.front());
   reports_.pop_front();
   return r;
 }
 
 std::optional<Json> Program::report_named(const std::string& name, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + patient(timeout);
+  Deadline deadline(timeout);
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!changed_.wait_until(lock, deadline, [&] { return !reports_.empty(); })) {
-      std::cerr << "no report \"" << name << "\" within " << patient(timeout).count() << " ms\n";
+    if (!wait_for_change(changed_, lock, deadline, [&] { return !reports_.empty(); })) {
+      std::cerr << "no report \"" << name << "\" within " << deadline.allowed().count() << " ms\n";
       return std::nullopt;
     }
     Json r = std::move(reports_.front());
@@ -221,7 +243,7 @@ std::optional<Json> Program::report_named(const std::string& name, std::chrono::
 
 std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
-  auto deadline = std::chrono::steady_clock::now() + patient(timeout);
+  Deadline deadline(timeout);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -229,7 +251,7 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
       status_ = status;
       return status_;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (deadline.passed()) return std::nullopt;
     std::this_thread::sleep_for(10ms);
   }
 }

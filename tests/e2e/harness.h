@@ -55,11 +55,44 @@ std::vector<std::string> environment_on(const std::string& display);
 // is: on a machine with more runnable work than cores, a page takes that many
 // times longer to load, lay out and paint.
 //
-// The stretch: the load average per core, at least 1 and at most 8, or the
-// number in TOVRIK_TEST_PATIENCE when that is set.
+// The stretch: the runnable work per core, at least 1 and at most 8, or the
+// number in TOVRIK_TEST_PATIENCE when that is set. The work is the 1-minute
+// load average or the number of threads ready to run now, whichever is
+// higher: the average trails a load that has just begun by a minute.
 double patience_factor();
 // The base time stretched by patience_factor().
 std::chrono::milliseconds patient(std::chrono::milliseconds base);
+
+// The end of one wait: its base time stretched by the highest
+// patience_factor() seen since the wait began, so that a wait begun on a
+// quiet machine that then gets busy is given the time the busy one needs.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds base);
+  // Whether the stretched time has passed; looks at the load again.
+  bool passed();
+  // The stretched time as it stands.
+  std::chrono::milliseconds allowed() const;
+  // When a wait on a condition variable looks at the load again: the end as
+  // it stands, or a quarter of a second from now if that is sooner.
+  std::chrono::steady_clock::time_point next_look() const;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds base_;
+  double factor_;
+};
+
+// Waits on `changed` until `ready` answers true (then true) or the deadline
+// has passed (then what `ready` answers last).
+template <class Ready>
+bool wait_for_change(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Deadline& deadline,
+                     Ready ready) {
+  while (!changed.wait_until(lock, deadline.next_look(), ready)) {
+    if (deadline.passed()) return ready();
+  }
+  return true;
+}
 // How long, before stretching, to wait for something that normally takes a
 // second or two: a window, a report, an exit.
 inline constexpr std::chrono::milliseconds kWait = 30s;

@@ -71,8 +71,9 @@ class ForeignSite {
 
   // The foreign page's report, once it has sent one (a base time, stretched).
   std::optional<Json> report(std::chrono::milliseconds timeout) {
+    Deadline deadline(timeout);
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, patient(timeout), [&] { return !reports_.empty(); })) return std::nullopt;
+    if (!wait_for_change(changed_, lock, deadline, [&] { return !reports_.empty(); })) return std::nullopt;
     return reports_.front();
   }
 

@@ -11,12 +11,6 @@ bool overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < a1 &&
 
 int64_t past(uint32_t last) { return int64_t{last} + 1; }
 
-// A position past the signed range (no real screen has one) is clamped
-// rather than wrapped round to a negative one.
-int32_t saturate_i32(uint32_t v) {
-  return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 uint32_t current_desktop(std::span<const uint32_t> values) { return values.empty() ? 0 : values[0]; }

@@ -1,8 +1,10 @@
 #pragma once
 // The shell's window as the host sees it. Every size and position is in
 // physical (device) pixels; the GTK layer converts from its logical units.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,13 @@
 #include "platform/result.h"
 
 namespace tovrik::platform {
+
+// A coordinate past the signed range (no real screen has one) is clamped to
+// it rather than wrapped round.
+inline int32_t saturate_i32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 struct PhysicalPosition {
   int32_t x = 0;

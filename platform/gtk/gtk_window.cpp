@@ -20,11 +20,6 @@
 namespace tovrik::platform::gtk {
 namespace {
 
-int32_t saturate_i32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 int32_t to_physical(int logical, int scale) { return saturate_i32(int64_t{logical} * scale); }
 
 uint32_t to_physical_size(int logical, int scale) {
@@ -254,7 +249,7 @@ GtkShellWindow::GtkShellWindow(std::string label, GtkWindow* window, WebKitWebVi
 }
 
 GtkShellWindow::~GtkShellWindow() {
-  if (show_deadline_ != 0) g_source_remove(show_deadline_);
+  drop_show_deadline();
   g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(window_);
 }
@@ -403,9 +398,13 @@ Status GtkShellWindow::show() {
   return success();
 }
 
-void GtkShellWindow::show_now() {
+void GtkShellWindow::drop_show_deadline() {
   if (show_deadline_ != 0) g_source_remove(show_deadline_);
   show_deadline_ = 0;
+}
+
+void GtkShellWindow::show_now() {
+  drop_show_deadline();
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
@@ -504,8 +503,7 @@ gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkShellWindow*>(self);
   w->destroyed_ = true;
-  if (w->show_deadline_ != 0) g_source_remove(w->show_deadline_);
-  w->show_deadline_ = 0;
+  w->drop_show_deadline();
   WindowEvent e;
   e.kind = WindowEventKind::Destroyed;
   w->emit(e);

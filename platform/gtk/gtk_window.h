@@ -74,6 +74,7 @@ class GtkShellWindow final : public Window {
   void emit(const WindowEvent& event);
   std::optional<PhysicalPosition> frame_position() const;
   void show_now();
+  void drop_show_deadline();  // a show held back no longer waits for its timer
   // Mapped and viewable: placed by the window manager, if there is one.
   bool on_screen() const;
 

@@ -352,9 +352,10 @@ INSTANTIATE_TEST_SUITE_P(Drops, DroppedLink, testing::Values(true, false),
 // with an account just added. A link followed with a modifier or the middle
 // button reaches the shell's rule as a navigation, which it refuses; a right
 // click follows nothing but reaches the page as its own; the side buttons,
-// which the engine would follow as a plain click, never reach the page. The Super key is no row: the engine does not report it, so the page
-// sees a plain click and its own router moves to the tasks page, as for any
-// click. Then the wheel still scrolls.
+// which the engine would follow as a plain click, never reach the page. The
+// Super key is no row: the engine does not report it, so the page sees a
+// plain click and its own router moves to the tasks page, as for any click.
+// Then the wheel still scrolls.
 TEST_F(OwnPage, ModifiedClicksAndFurtherButtonsOnAMenuItemKeepTheAccountJustAdded) {
   start("clicks");
   Json tasks = report("tasks");
